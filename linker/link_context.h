@@ -1,0 +1,116 @@
+// LinkContext: the one record of the link's state, from the command line
+// through both passes to the image. Every field starts at zero, null or empty
+// unless a default is given.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linker/pass1/input_stream.h"
+#include "linker/pass1/object_records.h"
+#include "linker/pass1/symbol_table.h"
+#include "linker/pass2/page_types.h"
+
+namespace linker {
+
+// One element of the input list that pass 1 appends to and pass 2 replays.
+struct InputEntry {
+  enum Kind : uint8_t { kFile = 1, kModule = 2 };
+  uint8_t kind = kFile;
+  std::string file_name;       // kind 1
+  uint32_t module_offset = 0;  // kind 2: offset of the module in the file opened last
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct LinkContext {
+  std::FILE* out = stdout;  // where every message goes
+
+  // Pass, count and switches.
+  uint16_t pass = 1;
+  uint32_t error_count = 0;  // never wraps; the exit status is capped at 255
+  bool verbose_on = false;
+  bool want_sym = false;
+  bool want_rsm = false;
+
+  // Addresses and their options.
+  uint16_t base_address = 0;
+  bool base_given = false;
+  uint16_t code_origin = 0;
+  bool code_given = false;
+  uint16_t data_origin = 0;
+  bool data_given = false;
+  uint16_t udata_origin = 0;
+  bool udata_given = false;
+  uint16_t stack_top_value = 0;
+  bool stack_given = false;
+  uint16_t x_value = 0;
+  uint16_t plus_c_value = 0;
+  uint16_t plus_d_value = 0;
+
+  // Sizes in pass 1, running addresses in pass 2.
+  uint16_t code_size = 0;
+  uint16_t data_size = 0;
+  uint16_t udata_size = 0;
+  uint32_t image_size = 0;
+  uint16_t udata_end = 0;
+  uint16_t root_code_size = 0;
+  uint16_t root_data_size = 0;
+  uint16_t root_udata_size = 0;
+  uint16_t max_value_records = 0;
+  uint16_t max_symbol_records = 0;
+  std::vector<uint16_t> value_slots;
+  std::vector<uint16_t> symbol_slots;
+
+  // Names, files and the current input.
+  std::string output_name;
+  std::string first_input;
+  std::string output_extension = ".com";
+  std::string lib_prefix;
+  const std::string* current_file = nullptr;  // context of diagnostics; null when none
+  std::string current_file_name;               // storage for current_file
+  ModuleHeader module_header;
+  std::unique_ptr<InputStream> input_stream;
+  FilePtr side_stream;
+  std::vector<InputEntry> input_list;
+  // Every file the link has read (inputs and option files), so that no output
+  // is ever created over one of them.
+  std::vector<std::string> files_read;
+
+  SymbolTable symbols;
+
+  // Output format and pass-2 state.
+  uint16_t format_id = 0;
+  uint16_t cpu_id = 1;
+  void (*open_hook)(LinkContext&) = nullptr;
+  void (*close_hook)(LinkContext&) = nullptr;
+  uint16_t ovr_udata_size = 0;
+  uint16_t entry_point = 0;
+  uint16_t call_opcode = 0;
+  uint16_t mod_code_start = 0;
+  uint16_t mod_data_start = 0;
+  uint16_t* cur_counter = nullptr;
+  uint16_t common_counter = 0;
+
+  // Image writer.
+  FilePtr output_fd;
+  uint32_t output_size = 0;
+  uint16_t last_page = 0;
+  int32_t cbase = 0;
+  int32_t dbase = 0;
+  uint16_t cur_segment = 0;  // 0 code, 1 data
+  int32_t out_pos = 0;
+  uint16_t pc = 0;
+  uint16_t use_clock = 0;
+  int buffer_count = 0;
+  std::vector<PageBuffer> buffers;  // the pool, buffer_count buffers
+  PageEntry page_table[kPageCount] = {};
+};
+
+}  // namespace linker

@@ -1,0 +1,66 @@
+#include "linker/pass1/library_search.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "linker/diagnostics.h"
+#include "linker/link_context.h"
+#include "linker/pass1/pass1_reader.h"
+
+namespace linker {
+
+namespace {
+
+// A directory block is read whole; bytes the file does not hold read as zero,
+// so a directory cut off by the end of the file ends there.
+void read_directory_block(LinkContext& ctx, uint16_t block, uint8_t (&dir)[kDirectoryBlockSize]) {
+  std::fill(std::begin(dir), std::end(dir), 0);
+  ctx.input_stream->seek(static_cast<uint64_t>(block) * kLibraryBlockSize);
+  ctx.input_stream->read(dir, sizeof dir);
+}
+
+// Whether the name is one the link still waits for: an external reference,
+// or a common block whose size nobody has given.
+bool wanted(const LinkContext& ctx, const Name8& name) {
+  const SymbolEntry* e = ctx.symbols.lookup_symbol(name);
+  return e && (e->type == kExternal || (e->type == kCommon && e->value == 0));
+}
+
+void load_library_module(LinkContext& ctx, uint16_t block) {
+  uint32_t offset = static_cast<uint32_t>(block) * kLibraryBlockSize;
+  ctx.input_stream->seek(offset);
+  if (!read_header(ctx)) fatal(ctx, "library format is invalid!");
+  uint16_t magic = ctx.module_header.magic;
+  if (magic != kObjectMagic && magic != kRootMagic) fatal(ctx, "library format is invalid!");
+  read_module(ctx, offset);
+}
+
+}  // namespace
+
+void search_library(LinkContext& ctx) {
+  uint16_t last_loaded = 0;
+  uint16_t block = 0;
+  std::unordered_set<uint16_t> directory_blocks_read;
+  uint8_t dir[kDirectoryBlockSize];
+  for (;;) {
+    // A chain of directory blocks that comes back to one already read would
+    // never end.
+    if (!directory_blocks_read.insert(block).second) fatal(ctx, "library format is invalid!");
+    read_directory_block(ctx, block, dir);
+    for (int i = 0; i < kDirectoryEntries; ++i) {
+      const uint8_t* entry = dir + 4 + i * kDirectoryEntrySize;
+      uint16_t module_block = get_word(entry + 8);
+      if (module_block == 0) return;
+      if (module_block == last_loaded) continue;
+      Name8 name;
+      std::copy(entry, entry + 8, name.begin());
+      if (!wanted(ctx, name)) continue;
+      last_loaded = module_block;
+      load_library_module(ctx, module_block);
+    }
+    block = get_word(dir + 2);
+    if (block == 0) return;
+  }
+}
+
+}  // namespace linker

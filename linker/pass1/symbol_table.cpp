@@ -1,0 +1,192 @@
+#include "linker/pass1/symbol_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "linker/diagnostics.h"
+#include "linker/link_context.h"
+
+namespace linker {
+
+uint8_t hash_name(std::string_view name) {
+  uint8_t h = 0;
+  for (size_t i = 0; i < name.size() && i < 8 && name[i] != '\0'; ++i) {
+    h = static_cast<uint8_t>((h << 3) | (h >> 5));
+    h = static_cast<uint8_t>(h + static_cast<uint8_t>(name[i]));
+  }
+  return h;
+}
+
+uint8_t hash_name(const Name8& name) { return hash_name(name_text(name)); }
+
+Name8 name_from(std::string_view text) {
+  Name8 n{};
+  for (size_t i = 0; i < text.size() && i < 8 && text[i] != '\0'; ++i) n[i] = static_cast<uint8_t>(text[i]);
+  return n;
+}
+
+std::string_view name_text(const Name8& name) {
+  size_t len = 0;
+  while (len < 8 && name[len] != 0) ++len;
+  return std::string_view(reinterpret_cast<const char*>(name.data()), len);
+}
+
+void list_append(SymbolEntry* entry, SymbolEntry* tail) {
+  entry->prev = tail->prev;
+  tail->prev->next = entry;
+  tail->prev = entry;
+  entry->next = tail;
+}
+
+void list_unlink(SymbolEntry* entry) {
+  entry->prev->next = entry->next;
+  entry->next->prev = entry->prev;
+}
+
+namespace {
+
+void link_empty(SymbolEntry& head, SymbolEntry& tail) {
+  head.prev = nullptr;
+  head.next = &tail;
+  tail.prev = &head;
+  tail.next = nullptr;
+}
+
+}  // namespace
+
+SymbolTable::SymbolTable() {
+  link_empty(abs_head, abs_tail);
+  link_empty(common_head, common_tail);
+  link_empty(extern_head, extern_tail);
+}
+
+uint64_t SymbolTable::key_of(const Name8& name) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8 && name[i] != 0; ++i) key |= static_cast<uint64_t>(name[i]) << (8 * i);
+  return key;
+}
+
+SymbolEntry* SymbolTable::lookup_symbol(const Name8& name) const {
+  auto it = index_.find(key_of(name));
+  return it == index_.end() ? nullptr : it->second;
+}
+
+SymbolEntry* SymbolTable::lookup_symbol(std::string_view name) const { return lookup_symbol(name_from(name)); }
+
+SymbolEntry* SymbolTable::add_entry(const Name8& name) {
+  try {
+    SymbolEntry& e = entries_.emplace_back();
+    e.name = name;
+    index_.emplace(key_of(name), &e);
+    return &e;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void SymbolTable::init_symbols() {
+  struct Defined {
+    const char* name;
+    uint8_t type;
+    SymbolEntry** slot;
+  };
+  const Defined defined[] = {
+      {"_Corg_", kCode, &corg}, {"_Cend_", kCode, &cend},   {"_Dorg_", kData, &dorg},
+      {"_Dend_", kData, &dend}, {"_Uorg_", kUdata, &uorg}, {"_Uend_", kUdata, &uend},
+  };
+  for (const Defined& d : defined) {
+    SymbolEntry* e = add_entry(name_from(d.name));
+    e->type = d.type;
+    *d.slot = e;
+  }
+  link_empty(*corg, *cend);
+  link_empty(*dorg, *dend);
+  link_empty(*uorg, *uend);
+}
+
+Combine combine_action(uint8_t record_type, uint8_t entry_type) {
+  constexpr Combine K = Combine::Keep, R = Combine::Replace, W = Combine::Warn, L = Combine::Larger;
+  // Row: the record's type; column: the entry's type. A type code outside
+  // 1 to 9 is taken as absolute.
+  static constexpr Combine table[9][9] = {
+      /* 1 absolute */ {W, W, W, R, W, R, R, R, W},
+      /* 2 code     */ {W, W, W, R, W, R, R, R, W},
+      /* 3 data     */ {W, W, W, R, W, W, R, R, W},
+      /* 4 common   */ {K, W, K, L, W, K, R, R, K},
+      /* 5 relative */ {W, W, W, W, W, W, R, R, W},
+      /* 6 root     */ {K, K, W, R, W, W, R, R, W},
+      /* 7 external */ {K, K, K, K, K, K, L, K, K},
+      /* 8 weak     */ {K, K, K, K, K, K, R, K, K},
+      /* 9 udata    */ {W, W, W, R, W, W, R, R, W},
+  };
+  auto row = [](uint8_t t) { return (t >= 1 && t <= 9) ? t - 1 : 0; };
+  return table[row(record_type)][row(entry_type)];
+}
+
+namespace {
+
+// Gives the entry the record's definition and puts it on the list of its type.
+void define_entry(LinkContext& ctx, SymbolEntry* e, const SymbolRecord& rec, uint8_t type) {
+  SymbolTable& st = ctx.symbols;
+  e->flags = rec.flags;
+  e->value = rec.value;
+  e->type = type;
+  switch (type) {
+    case kCode:
+      e->value = static_cast<uint16_t>(e->value + ctx.code_size);
+      list_append(e, st.cend);
+      break;
+    case kData:
+      e->value = static_cast<uint16_t>(e->value + ctx.data_size);
+      list_append(e, st.dend);
+      break;
+    case kUdata:
+      e->value = static_cast<uint16_t>(e->value + ctx.udata_size);
+      list_append(e, st.uend);
+      break;
+    case kCommon:
+      list_append(e, &st.common_tail);
+      break;
+    case kExternal:
+      list_append(e, &st.extern_tail);
+      break;
+    default:
+      list_append(e, &st.abs_tail);
+      break;
+  }
+}
+
+}  // namespace
+
+void enter_symbols(LinkContext& ctx, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint8_t raw[kSymbolRecordSize];
+    if (ctx.input_stream->read(raw, sizeof raw) != sizeof raw) fatal(ctx, "Object file is bad!");
+    SymbolRecord rec = decode_symbol(raw);
+    if (!rec.is_global()) continue;
+    uint8_t type = rec.effective_type();
+    SymbolEntry* e = ctx.symbols.lookup_symbol(rec.name);
+    if (e) {
+      switch (combine_action(type, e->type)) {
+        case Combine::Keep:
+          continue;
+        case Combine::Warn:
+          warning(ctx, "%.8s multiply defined", reinterpret_cast<const char*>(rec.name.data()));
+          continue;
+        case Combine::Larger:
+          e->value = std::max(e->value, rec.value);
+          continue;
+        case Combine::Replace:
+          list_unlink(e);
+          break;
+      }
+    } else {
+      e = ctx.symbols.add_entry(rec.name);
+      if (!e) fatal(ctx, "Too many symbols!");
+    }
+    define_entry(ctx, e, rec, type);
+  }
+}
+
+}  // namespace linker

@@ -1,0 +1,139 @@
+#include "linker/pass2/image_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "linker/diagnostics.h"
+#include "linker/link_context.h"
+#include "linker/output_guard.h"
+
+namespace linker {
+
+void allocate_buffers(LinkContext& ctx, int count) {
+  ctx.buffers.assign(static_cast<size_t>(count), PageBuffer{});
+  ctx.buffer_count = count;
+}
+
+void open_output(LinkContext& ctx) {
+  if (names_file_read(ctx, ctx.output_name)) fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
+  ctx.output_fd.reset(std::fopen(ctx.output_name.c_str(), "w+b"));
+  if (!ctx.output_fd) fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
+  // Pages are written and read whole, each after a seek: no stream buffer.
+  std::setvbuf(ctx.output_fd.get(), nullptr, _IONBF, 0);
+  ctx.open_hook(ctx);
+  verbose(ctx, "Cbase: %lx,  Dbase: %lx", static_cast<unsigned long>(static_cast<uint32_t>(ctx.cbase)),
+          static_cast<unsigned long>(static_cast<uint32_t>(ctx.dbase)));
+}
+
+void set_output_size(LinkContext& ctx, uint32_t size) {
+  ctx.output_size = size;
+  ctx.last_page = static_cast<uint16_t>(size / kPageSize);
+  if (size / kPageSize >= kPageCount) fatal(ctx, "Program is too large to link.");
+  ctx.out_pos = static_cast<int32_t>(size - ctx.image_size);
+}
+
+void set_address(LinkContext& ctx, uint16_t addr) {
+  int64_t pos = static_cast<int64_t>(addr) + (ctx.cur_segment == 0 ? ctx.cbase : ctx.dbase);
+  ctx.out_pos = (pos < 0 || pos > static_cast<int64_t>(ctx.output_size)) ? kRejectedPosition : static_cast<int32_t>(pos);
+  ctx.pc = addr;
+}
+
+void emit_byte(LinkContext& ctx, uint16_t b) {
+  int32_t page = ctx.out_pos >> 10;
+  if (page < kPageCount && ctx.out_pos >= static_cast<int64_t>(ctx.output_size)) {
+    // Past the end of the file (more bytes than a module's header declared):
+    // such a byte never reaches the file and never touches another page.
+    ctx.out_pos += 1;
+    ctx.pc = static_cast<uint16_t>(ctx.pc + 1);
+    return;
+  }
+  PageBuffer* buffer = page < kPageCount ? ctx.page_table[page].buffer : nullptr;
+  if (!buffer) buffer = page_buffer(ctx, ctx.out_pos);
+  buffer->data[ctx.out_pos & (kPageSize - 1)] = static_cast<uint8_t>(b & 0xFF);
+  ctx.out_pos += 1;
+  buffer->stamp = ctx.use_clock;
+  ctx.use_clock = static_cast<uint16_t>(ctx.use_clock + 1);
+  ctx.pc = static_cast<uint16_t>(ctx.pc + 1);
+}
+
+void emit_word(LinkContext& ctx, uint16_t w) {
+  emit_byte(ctx, static_cast<uint16_t>(w & 0xFF));
+  emit_byte(ctx, static_cast<uint16_t>(w >> 8));
+}
+
+PageBuffer* page_buffer(LinkContext& ctx, int32_t pos) {
+  int32_t page = pos >> 10;
+  if (page >= kPageCount || page < 0) fatal(ctx, "Attempt to initialize data in root.");
+  if (ctx.page_table[page].buffer) return ctx.page_table[page].buffer;
+
+  // The first buffer never given a page is taken at once; otherwise the
+  // oldest, ties going to the one nearest the start of the pool.
+  PageBuffer* choice = nullptr;
+  uint16_t oldest = 0;
+  for (PageBuffer& b : ctx.buffers) {
+    if (b.length == 0) {
+      choice = &b;
+      break;
+    }
+    uint16_t age = static_cast<uint16_t>(ctx.use_clock - b.stamp);
+    if (!choice || age > oldest) {
+      choice = &b;
+      oldest = age;
+    }
+  }
+  if (choice->length != 0) flush_page(ctx, choice);
+  choice->page = static_cast<uint16_t>(page);
+  load_page(ctx, choice);
+  return choice;
+}
+
+void load_page(LinkContext& ctx, PageBuffer* buffer) {
+  PageEntry& entry = ctx.page_table[buffer->page];
+  if (entry.length == 0) {
+    entry.length = buffer->page >= ctx.last_page ? static_cast<uint16_t>(ctx.output_size % kPageSize)
+                                                 : static_cast<uint16_t>(kPageSize);
+    std::memset(buffer->data, 0, sizeof buffer->data);
+  } else {
+    std::FILE* f = ctx.output_fd.get();
+    errno = 0;
+    size_t n = 0;
+    if (std::fseek(f, static_cast<long>(buffer->page) * kPageSize, SEEK_SET) == 0)
+      n = std::fread(buffer->data, 1, kPageSize, f);
+    if (n == 0) fatal(ctx, "I/O error (%d) reading output file", errno);
+    entry.length = static_cast<uint16_t>(n);
+  }
+  buffer->length = entry.length;
+  entry.buffer = buffer;
+}
+
+void flush_page(LinkContext& ctx, PageBuffer* buffer) {
+  PageEntry& entry = ctx.page_table[buffer->page];
+  std::FILE* f = ctx.output_fd.get();
+  size_t written = 0;
+  if (std::fseek(f, static_cast<long>(buffer->page) * kPageSize, SEEK_SET) == 0)
+    written = std::fwrite(buffer->data, 1, entry.length, f);
+  if (written != entry.length) fatal(ctx, "Out of disk space!");
+  entry.buffer = nullptr;
+}
+
+void flush_image(LinkContext& ctx) {
+  PageBuffer* zeros = &ctx.buffers.front();
+  if (zeros->length != 0 && ctx.page_table[zeros->page].buffer == zeros) flush_page(ctx, zeros);
+  std::memset(zeros->data, 0, sizeof zeros->data);
+  for (int page = 0; page <= ctx.last_page; ++page) {
+    PageEntry& entry = ctx.page_table[page];
+    if (entry.length == 0) {
+      entry.length = page == ctx.last_page ? static_cast<uint16_t>(ctx.output_size % kPageSize)
+                                           : static_cast<uint16_t>(kPageSize);
+      if (entry.length == 0) break;
+      zeros->page = static_cast<uint16_t>(page);
+      flush_page(ctx, zeros);
+    } else if (entry.buffer) {
+      flush_page(ctx, entry.buffer);
+    }
+  }
+  std::fflush(ctx.output_fd.get());
+}
+
+}  // namespace linker

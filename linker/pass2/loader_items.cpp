@@ -1,0 +1,210 @@
+#include "linker/pass2/loader_items.h"
+
+#include "linker/diagnostics.h"
+#include "linker/link_context.h"
+#include "linker/pass1/pass1_reader.h"
+#include "linker/pass2/address_tables.h"
+#include "linker/pass2/image_writer.h"
+
+namespace linker {
+
+namespace {
+
+// A byte inside an item or operand: the file must not end here.
+uint8_t next_byte(LinkContext& ctx) {
+  int c = ctx.input_stream->get();
+  if (c < 0) fatal(ctx, "Object file is bad!");
+  return static_cast<uint8_t>(c);
+}
+
+uint16_t next_word(LinkContext& ctx) {
+  uint8_t lo = next_byte(ctx);
+  uint8_t hi = next_byte(ctx);
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+int16_t as_signed(uint16_t v) { return static_cast<int16_t>(v); }
+
+uint16_t shift_right(uint16_t a, uint16_t b) {
+  unsigned count = b & 0xFF;
+  int16_t sa = as_signed(a);
+  if (count >= 16) return sa < 0 ? 0xFFFF : 0;
+  return static_cast<uint16_t>(sa >> count);
+}
+
+uint16_t shift_left(uint16_t a, uint16_t b) {
+  unsigned count = b & 0xFF;
+  return count >= 16 ? 0 : static_cast<uint16_t>(a << count);
+}
+
+[[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) { fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte)); }
+
+// Leaves the segment in use: its running address takes pc.
+void leave_segment(LinkContext& ctx) { *ctx.cur_counter = ctx.pc; }
+
+void switch_to(LinkContext& ctx, uint16_t segment, uint16_t* counter) {
+  leave_segment(ctx);
+  ctx.cur_counter = counter;
+  ctx.cur_segment = segment;
+  set_address(ctx, *counter);
+}
+
+void position_at_records(LinkContext& ctx, uint32_t offset) {
+  const ModuleHeader& h = ctx.module_header;
+  if (!h.records_first()) ctx.input_stream->seek(static_cast<uint64_t>(offset) + h.symbol_offset);
+}
+
+}  // namespace
+
+uint16_t apply_operator(uint8_t op, uint16_t a, uint16_t b) {
+  switch (op) {
+    case 1: return static_cast<uint16_t>(a + b);
+    case 2: return static_cast<uint16_t>(a - b);
+    case 3: return static_cast<uint16_t>(a * b);
+    case 4:  // signed, truncated toward zero; a / 0 is 0, and -32768 / -1 wraps to -32768
+      if (b == 0) return 0;
+      return static_cast<uint16_t>(static_cast<int32_t>(as_signed(a)) / as_signed(b));
+    case 5:  // sign of a; a % 0 is a
+      if (b == 0) return a;
+      return static_cast<uint16_t>(static_cast<int32_t>(as_signed(a)) % as_signed(b));
+    case 6: return a & b;
+    case 7: return a | b;
+    case 8: return a ^ b;
+    case 9: return shift_right(a, b);
+    case 10: return shift_left(a, b);
+    case 11: return static_cast<uint16_t>(~a);
+    case 12: return static_cast<uint16_t>(-a);
+    case 13: return static_cast<uint16_t>((a >> 8) & 0xFF);
+    case 14: return a & 0xFF;
+    default: return 0;
+  }
+}
+
+uint16_t read_index(LinkContext& ctx, uint8_t first) {
+  uint8_t b = next_byte(ctx);
+  return static_cast<uint16_t>(b * 16 + (first & 0x0F));
+}
+
+uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+  uint8_t lo = first & 0x0F;
+  switch (first >> 4) {
+    case 0x2: {
+      uint16_t a = read_operand(ctx, next_byte(ctx));
+      uint16_t b = lo < 11 ? read_operand(ctx, next_byte(ctx)) : 0;
+      if (lo == 0 || lo == 15) unknown_item(ctx, first);
+      return apply_operator(lo, a, b);
+    }
+    case 0x3: return lo;
+    case 0x4: return static_cast<uint16_t>(-(lo + 1));
+    case 0x5: return static_cast<uint16_t>(read_index(ctx, first) - 2048);
+    case 0x6: return slot(ctx.value_slots, read_index(ctx, first));
+    case 0x7: return slot(ctx.symbol_slots, read_index(ctx, first));
+    case 0xA: return static_cast<uint16_t>(ctx.mod_code_start + read_index(ctx, first));
+    case 0xB: return static_cast<uint16_t>(ctx.mod_data_start + read_index(ctx, first));
+    case 0xC: return static_cast<uint16_t>(ctx.udata_size + read_index(ctx, first));
+    case 0xD: {
+      uint16_t n = read_index(ctx, first);
+      uint16_t w = next_word(ctx);
+      return static_cast<uint16_t>(slot(ctx.symbol_slots, n) + w);
+    }
+    case 0xF:
+      switch (first) {
+        case 0xF0:
+        case 0xFE: return 0;
+        case 0xF3: return next_word(ctx);
+        case 0xF7: return static_cast<uint16_t>(ctx.mod_code_start + next_word(ctx));
+        case 0xF8: return static_cast<uint16_t>(ctx.mod_data_start + next_word(ctx));
+        case 0xFB: return static_cast<uint16_t>(ctx.udata_size + next_word(ctx));
+        default: fatal(ctx, "Object file is bad!");
+      }
+    default:
+      unknown_item(ctx, first);
+  }
+  return 0;
+}
+
+void load_module(LinkContext& ctx, uint32_t offset) {
+  ctx.input_stream->seek(offset);
+  if (!read_header(ctx) || ctx.module_header.magic != kObjectMagic) fatal(ctx, "Cannot read module on pass2.");
+  const ModuleHeader& h = ctx.module_header;
+  if (!h.offsets_consistent()) fatal(ctx, "Object file is bad!");
+
+  position_at_records(ctx, offset);
+  load_symbol_slots(ctx);
+  load_value_slots(ctx);
+  if (!h.records_first()) ctx.input_stream->seek(static_cast<uint64_t>(offset) + kHeaderSize);
+
+  ctx.cur_counter = &ctx.code_size;
+  ctx.cur_segment = 0;
+  set_address(ctx, ctx.code_size);
+  ctx.mod_code_start = ctx.code_size;
+  ctx.mod_data_start = ctx.data_size;
+
+  for (;;) {
+    int c = ctx.input_stream->get();
+    if (c < 0) return;  // the file ends between items: the module ends without its end step
+    uint8_t item = static_cast<uint8_t>(c);
+    uint8_t lo = item & 0x0F;
+    switch (item >> 4) {
+      case 0x0:
+        leave_segment(ctx);
+        ctx.code_size = static_cast<uint16_t>(ctx.mod_code_start + h.code_bytes);
+        ctx.data_size = static_cast<uint16_t>(ctx.mod_data_start + h.data_bytes);
+        ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);
+        return;
+      case 0x1:
+        for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
+        break;
+      case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: case 0xA: case 0xB: case 0xC:
+        emit_word(ctx, read_operand(ctx, item));
+        break;
+      case 0x8: {
+        uint16_t n = read_index(ctx, item);
+        set_address(ctx, static_cast<uint16_t>(ctx.pc + n + 1));
+        break;
+      }
+      case 0x9: {
+        uint16_t n = read_index(ctx, item);
+        leave_segment(ctx);
+        ctx.cur_counter = &ctx.common_counter;
+        ctx.cur_segment = 1;
+        set_address(ctx, slot(ctx.symbol_slots, n));
+        break;
+      }
+      case 0xF:
+        switch (item) {
+          case 0xF0: case 0xF3: case 0xF7: case 0xF8: case 0xFB: case 0xFE:
+            emit_word(ctx, read_operand(ctx, item));
+            break;
+          case 0xF1:
+            emit_byte(ctx, read_operand(ctx, next_byte(ctx)));
+            break;
+          case 0xF2: {
+            uint16_t target = static_cast<uint16_t>(ctx.pc + 1);
+            uint16_t value = read_operand(ctx, next_byte(ctx));
+            int16_t d = as_signed(static_cast<uint16_t>(value - target));
+            if (d > 127 || d < -128) error(ctx, "Branch out of range @pc=%x", static_cast<unsigned>(ctx.pc));
+            emit_byte(ctx, static_cast<uint16_t>(d & 0xFF));
+            break;
+          }
+          case 0xF4: switch_to(ctx, 0, &ctx.code_size); break;
+          case 0xF5: switch_to(ctx, 1, &ctx.data_size); break;
+          case 0xF6: ctx.entry_point = read_operand(ctx, next_byte(ctx)); break;
+          case 0xF9: emit_byte(ctx, ctx.call_opcode); break;
+          case 0xFA: {
+            uint16_t target = static_cast<uint16_t>(ctx.pc + 2);
+            uint16_t value = read_operand(ctx, next_byte(ctx));
+            emit_word(ctx, static_cast<uint16_t>(value - target));
+            break;
+          }
+          case 0xFF: break;
+          default: unknown_item(ctx, item);
+        }
+        break;
+      default:
+        unknown_item(ctx, item);
+    }
+  }
+}
+
+}  // namespace linker

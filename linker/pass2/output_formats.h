@@ -1,0 +1,39 @@
+// Output formats, chosen by the extension of the output name: a com program
+// (base 0x100, a jump to the entry point ahead of the code), an ovr overlay
+// (a 10-byte header, placed above the root program) or a bare image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace linker {
+
+struct LinkContext;
+
+using FormatHook = void (*)(LinkContext&);
+
+struct OutputFormat {
+  uint16_t format_id;
+  uint16_t cpu_id;
+  const char* extension;
+  FormatHook select_hook;
+  FormatHook open_hook;
+  FormatHook close_hook;
+};
+
+// The extension of a name as the format table matches it: the characters
+// after the last '.', lower-cased, at most 9 kept.
+std::string format_extension(const std::string& output_name);
+
+void select_format(LinkContext& ctx);
+void finish_output(LinkContext& ctx);
+
+void com_select(LinkContext& ctx);
+void com_open(LinkContext& ctx);
+void com_close(LinkContext& ctx);
+void ovr_select(LinkContext& ctx);
+void ovr_open(LinkContext& ctx);
+void ovr_close(LinkContext& ctx);
+void image_open(LinkContext& ctx);
+
+}  // namespace linker

@@ -1,0 +1,13 @@
+// The symbol listing: one line "VVVV name" with CR LF per named symbol of the
+// absolute, code, data and udata lists, in that order.
+#pragma once
+
+namespace linker {
+
+struct LinkContext;
+struct SymbolEntry;
+
+void write_sym_file(LinkContext& ctx);
+void write_sym_lines(LinkContext& ctx, SymbolEntry* head);
+
+}  // namespace linker

@@ -1,0 +1,59 @@
+// End-to-end runner: runs a built program in a fresh temporary directory and
+// captures what it printed, its exit status and the files it left behind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes to_bytes(const std::string& text);
+std::string to_string(const Bytes& bytes);
+
+struct RunResult {
+  int status = -1;     // exit status, or -1 when the program did not exit normally
+  std::string output;  // everything written to standard output
+};
+
+// A scratch directory that is removed when the object goes away.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+
+  void write(const std::string& name, const Bytes& bytes) const;
+  void write(const std::string& name, const std::string& text) const;
+  Bytes read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names of all regular files in the directory, sorted.
+  std::vector<std::string> files() const;
+
+  // Runs `program` with `args` in this directory. The environment is the
+  // test's own with `env` added (a value of "\x01" removes the variable);
+  // `input` is fed to standard input.
+  RunResult run(const std::string& program, const std::vector<std::string>& args,
+                const std::map<std::string, std::string>& env = {},
+                const std::string& input = "") const;
+
+  RunResult run_linker(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {}) const;
+  RunResult run_romcv(const std::vector<std::string>& args, const std::string& input = "") const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Marker for removing an environment variable in Sandbox::run.
+inline const std::string kUnset = "\x01";
+
+}  // namespace testsupport
