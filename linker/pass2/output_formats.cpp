@@ -37,8 +37,8 @@ std::string format_extension(const std::string& output_name) {
   std::string ext = output_name.substr(dot + 1);
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  // A longer extension matches no row; the verbose line shows what was kept.
-  if (ext.size() > kMaxExtension) ext.resize(kMaxExtension + 1);
+  // At most 9 characters are kept, so a longer extension matches no row.
+  if (ext.size() > kMaxExtension) ext.resize(kMaxExtension);
   return ext;
 }
 

@@ -1,0 +1,71 @@
+// mkobj: compiles a text description of object modules into an object file
+// or a library.
+//
+//   mkobj input.txt [-o output]
+//
+// Without -o the output is the input name with its extension replaced by
+// ".o", or by ".lib" when the text describes a library.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "tools/objbuild/object_text.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: mkobj input.txt [-o output]\n");
+  return 2;
+}
+
+std::string replace_extension(const std::string& name, const std::string& ext) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ext;
+  return name.substr(0, dot) + ext;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, output;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-o") {
+      if (i + 1 >= argc || !output.empty()) return usage();
+      output = argv[++i];
+    } else if (!a.empty() && a[0] == '-') {
+      return usage();
+    } else {
+      if (!input.empty()) return usage();
+      input = a;
+    }
+  }
+  if (input.empty()) return usage();
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mkobj: cannot open %s\n", input.c_str());
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+
+  const objbuild::TextResult r = objbuild::compile_text(text.str(), input);
+  if (!r.ok) {
+    std::fprintf(stderr, "%s\n", r.error.c_str());
+    return 1;
+  }
+  if (output.empty()) output = replace_extension(input, r.library ? ".lib" : ".o");
+
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "mkobj: cannot write %s\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}
