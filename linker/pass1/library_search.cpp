@@ -42,6 +42,10 @@ void search_library(LinkContext& ctx) {
   uint16_t block = 0;
   std::unordered_set<uint16_t> directory_blocks_read;
   uint8_t dir[kDirectoryBlockSize];
+  // The header read when the file was opened is the start of the directory,
+  // not a module's: until a module is loaded, diagnostics name the library
+  // alone.
+  ctx.module_header.name[0] = 0;
   for (;;) {
     // A chain of directory blocks that comes back to one already read would
     // never end.

@@ -1,0 +1,44 @@
+#include "romcv/run.h"
+
+#include "romcv/hex_writer.h"
+#include "romcv/options.h"
+#include "romcv/romcv_state.h"
+#include "romcv/sym_reader.h"
+
+namespace romcv {
+
+namespace {
+
+bool convert(ConverterState& st, const std::vector<std::string>& args) {
+  st.image_base = 0x100;
+  if (!scan_args(st, args)) return false;
+  if (st.image_base != st.corg) {
+    // The image begins with a three-byte jump at the base.
+    st.record_addr = st.image_base;
+    if (!check_base(st)) return false;
+  } else {
+    st.record_addr = st.corg;
+  }
+  if (!convert_range(st, st.corg, st.cend)) return false;
+  if (!convert_range(st, st.dorg, st.dend)) return false;
+  if (!put_end_record(st)) return false;
+  return close_output(st);
+}
+
+}  // namespace
+
+int run_romcv(const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
+  ConverterState st;
+  st.messages = out;
+  st.menu_input.file = in;
+  if (convert(st, args)) st.exit_status = 0;
+  // A created output still open here is one the records never reached (the
+  // run ended before them, or option '.' sent them elsewhere), or one whose
+  // write has already failed and been reported.
+  if (st.created_output) std::fclose(st.created_output);
+  if (st.input_fd) std::fclose(st.input_fd);
+  std::fflush(out);
+  return st.exit_status;
+}
+
+}  // namespace romcv
