@@ -1,34 +1,61 @@
 #include "linker/pass1/input_stream.h"
 
-#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace linker {
+
+namespace {
+
+constexpr size_t kBlockSize = 65536;
+
+}  // namespace
 
 std::unique_ptr<InputStream> InputStream::open(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  bool failed = false;
-  for (;;) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      failed = std::ferror(f) != 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  if (failed) return nullptr;
-  return std::unique_ptr<InputStream>(new InputStream(std::move(bytes)));
+  std::unique_ptr<InputStream> in(new InputStream({}));
+  in->file_ = f;
+  // The first block is read at once, so that a name that opens but cannot
+  // be read is refused like one that cannot be opened.
+  in->fill(1);
+  if (in->failed_) return nullptr;
+  return in;
 }
 
 std::unique_ptr<InputStream> InputStream::from_bytes(std::vector<uint8_t> bytes) {
   return std::unique_ptr<InputStream>(new InputStream(std::move(bytes)));
 }
 
+InputStream::~InputStream() {
+  if (file_) std::fclose(file_);
+}
+
+bool InputStream::fill(uint64_t end) {
+  while (file_ && bytes_.size() < end) {
+    uint8_t block[kBlockSize];
+    size_t got = std::fread(block, 1, kBlockSize, file_);
+    try {
+      bytes_.insert(bytes_.end(), block, block + got);
+    } catch (const std::bad_alloc&) {
+      got = 0;  // no memory for more of the file: it ends here for the link
+    }
+    if (got < kBlockSize) {
+      failed_ = std::ferror(file_) != 0;
+      std::fclose(file_);
+      file_ = nullptr;
+    }
+  }
+  return bytes_.size() >= end;
+}
+
+uint64_t InputStream::size() {
+  fill(UINT64_MAX);
+  return bytes_.size();
+}
+
 size_t InputStream::read(uint8_t* out, size_t n) {
+  fill(pos_ + n);
   if (pos_ >= bytes_.size()) return 0;
   size_t avail = static_cast<size_t>(bytes_.size() - pos_);
   if (n > avail) n = avail;

@@ -1,10 +1,13 @@
-// An input file of the link, read as raw bytes. The whole file is read into
-// memory when it is opened; positions are 32-bit or wider, and a seek past the
-// end simply makes the next read come up short, as on a disk file.
+// An input file of the link, read as raw bytes. The file is read into memory
+// block by block as far as reads reach, and kept there while the stream is
+// open; positions are 32-bit or wider, and a seek past the end simply makes
+// the next read come up short, as on a disk file. A file that never ends (a
+// device) is therefore read only as far as the link looks into it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,23 +16,37 @@ namespace linker {
 
 class InputStream {
  public:
-  // Null when the file cannot be opened or read.
+  // Null when the file cannot be opened or its first block cannot be read
+  // (a directory, say).
   static std::unique_ptr<InputStream> open(const std::string& path);
   static std::unique_ptr<InputStream> from_bytes(std::vector<uint8_t> bytes);
+  ~InputStream();
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
 
-  uint64_t size() const { return bytes_.size(); }
+  // The length of the file; reads the rest of it.
+  uint64_t size();
   uint64_t tell() const { return pos_; }
   void seek(uint64_t pos) { pos_ = pos; }
 
   // Copies up to n bytes to out and returns how many there were.
   size_t read(uint8_t* out, size_t n);
   // One byte, or -1 at the end of the file.
-  int get() { return pos_ < bytes_.size() ? bytes_[pos_++] : -1; }
+  int get() {
+    if (pos_ < bytes_.size() || fill(pos_ + 1)) return bytes_[pos_++];
+    return -1;
+  }
 
  private:
   explicit InputStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::vector<uint8_t> bytes_;
+  // Reads blocks from the file until `end` bytes are held or the file ends;
+  // true when `end` bytes are held.
+  bool fill(uint64_t end);
+
+  std::vector<uint8_t> bytes_;  // the file's bytes from its start, as far as read
   uint64_t pos_ = 0;
+  std::FILE* file_ = nullptr;   // null once the end of the file was met
+  bool failed_ = false;         // a read failed rather than met the end
 };
 
 }  // namespace linker

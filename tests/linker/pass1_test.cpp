@@ -1,0 +1,393 @@
+// Pass 1 reading of object files and root-symbol modules: the modules of a
+// file, where a file ends, the input list for pass 2, record maxima, running
+// segment sizes and the verbose lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "linker/driver.h"
+#include "linker/pass1/input_stream.h"
+#include "linker/pass1/pass1_reader.h"
+#include "tests/linker/pass1_support.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using linker::InputEntry;
+using objbuild::Bytes;
+using objbuild::Module;
+using pass1test::Pass1Context;
+using testsupport::Sandbox;
+using namespace objbuild;  // symbol types and flags
+
+// The input list as text: "F name" for a file, "M offset" for a module.
+std::vector<std::string> describe(const std::vector<InputEntry>& list) {
+  std::vector<std::string> out;
+  for (const InputEntry& e : list)
+    out.push_back(e.kind == InputEntry::kFile ? "F " + e.file_name : "M " + std::to_string(e.module_offset));
+  return out;
+}
+
+Module code_module(const std::string& name, const std::string& symbol, size_t code_bytes) {
+  Module m(name);
+  m.global(symbol, CODE, 0);
+  m.bytes(Bytes(code_bytes, 0));
+  return m;
+}
+
+// Lines of the captured output that begin with `prefix`.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+class Pass1Files : public ::testing::Test {
+ protected:
+  std::string put(const std::string& name, const Bytes& bytes) {
+    box.write(name, bytes);
+    return box.path(name).string();
+  }
+  Sandbox box;
+};
+
+TEST_F(Pass1Files, ModulesOfOneFileAreListedAtTheirOffsets) {
+  Module a = code_module("A", "a", 3);
+  Module b = code_module("B", "b", 20);
+  b.pad_to(64);
+  Module c = code_module("C", "c", 1);
+  const uint32_t l1 = static_cast<uint32_t>(a.build().size());
+  const uint32_t l2 = static_cast<uint32_t>(b.build().size());
+  ASSERT_EQ(l2, 64u);
+  const std::string prog = put("prog.o", object_file({a, b, c}));
+  const std::string lib = put("more.o", object_file({code_module("D", "d", 2)}));
+
+  Pass1Context p(false);
+  EXPECT_EQ(linker::run_link(p.ctx, {prog, lib}), 0) << p.messages();
+  EXPECT_EQ(describe(p.ctx.input_list),
+            (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
+                                      "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
+}
+
+TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
+  struct Case {
+    const char* what;
+    Bytes trailing;
+  };
+  Bytes foreign(24, 0);
+  foreign[0] = 0x05;
+  foreign[1] = 0x1A;
+  Bytes library(24, 0);
+  library[0] = 0xF0;
+  library[1] = 0xF3;
+  const Case cases[] = {
+      {"nothing", {}},
+      {"23 zero bytes", Bytes(23, 0)},
+      {"a zero header", Bytes(24, 0)},
+      {"512 zero bytes", Bytes(512, 0)},
+      {"a foreign magic number", foreign},
+      {"a library magic number", library},
+      {"a short module header", Bytes{0x04, 0x1A, 'B', 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Module a = code_module("A", "a", 4);
+    const std::string path = put("one.o", object_file({a}, c.trailing));
+    Pass1Context p;
+    EXPECT_EQ(linker::pass1_file(p.ctx, path), 0);
+    EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+    EXPECT_EQ(p.ctx.code_size, 4);
+    EXPECT_EQ(p.messages(), "");
+    EXPECT_EQ(p.ctx.input_stream, nullptr);  // closed
+  }
+}
+
+TEST_F(Pass1Files, ModuleLengthDecidesWhereTheNextHeaderIsRead) {
+  // A's header claims 16 bytes more than it has: the 16 zero bytes behind it
+  // are skipped, B is found behind them.
+  Module a = code_module("A", "a", 2);
+  const uint16_t real = static_cast<uint16_t>(a.build().size());
+  a.module_length(real + 16);
+  Module b = code_module("B", "b", 2);
+  Bytes file = a.build();
+  file.insert(file.end(), 16, 0);
+  Bytes bb = b.build();
+  file.insert(file.end(), bb.begin(), bb.end());
+  const std::string path = put("gap.o", file);
+
+  Pass1Context p;
+  linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(describe(p.ctx.input_list),
+            (std::vector<std::string>{"F " + path, "M 0", "M " + std::to_string(real + 16)}));
+  ASSERT_NE(p.find("b"), nullptr);
+  EXPECT_EQ(p.sym("b").value, 2);
+}
+
+TEST_F(Pass1Files, ZerosAtTheModuleLengthEndTheFileAfterTheFirstModule) {
+  Module a = code_module("A", "a", 2);
+  a.pad_to(128);  // module_length 128; bytes from there on are zero
+  Module b = code_module("B", "b", 2);
+  Bytes file = a.build();
+  file.insert(file.end(), 128, 0);
+  Bytes bb = b.build();
+  file.insert(file.end(), bb.begin(), bb.end());  // never reached
+  const std::string path = put("pad.o", file);
+
+  Pass1Context p;
+  linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(p.find("b"), nullptr);
+}
+
+TEST_F(Pass1Files, BothArrangementsGiveTheSameSymbolsAndSizes) {
+  for (bool symbols_first : {false, true}) {
+    SCOPED_TRACE(symbols_first ? "symbol_offset 24" : "symbol_offset behind the items");
+    Module a("A");
+    a.global("entry", CODE, 2);
+    a.local("loc", CODE, 1);  // a local record in between still takes its 14 bytes
+    a.global("table", DATA, 4);
+    a.external("ext", 3);
+    a.value_record(CODE, 0);
+    a.value_record(DATA, 1);
+    a.bytes(Bytes(6, 0xAA)).to_data().bytes(Bytes(8, 0xBB));
+    a.udata_size(5);
+    a.symbols_first(symbols_first);
+    Module b("B");
+    b.global("second", CODE, 1);
+    b.bytes({1, 2});
+    const std::string path = put("ab.o", object_file({a, b}));
+
+    Pass1Context p;
+    linker::pass1_file(p.ctx, path);
+    ASSERT_NE(p.find("entry"), nullptr);
+    ASSERT_NE(p.find("table"), nullptr);
+    ASSERT_NE(p.find("ext"), nullptr);
+    ASSERT_NE(p.find("second"), nullptr);
+    EXPECT_EQ(p.sym("entry").value, 2);
+    EXPECT_EQ(p.sym("table").type, DATA);
+    EXPECT_EQ(p.sym("table").value, 4);
+    EXPECT_EQ(p.sym("ext").type, EXTERN);
+    EXPECT_EQ(p.sym("ext").value, 3);
+    EXPECT_EQ(p.sym("second").value, 7);  // behind A's 6 bytes of code
+    EXPECT_EQ(p.find("loc"), nullptr);
+    EXPECT_EQ(p.ctx.code_size, 8);
+    EXPECT_EQ(p.ctx.data_size, 8);
+    EXPECT_EQ(p.ctx.udata_size, 5);
+    EXPECT_EQ(p.ctx.max_symbol_records, 4);  // the local record counts
+    EXPECT_EQ(p.ctx.max_value_records, 2);
+  }
+}
+
+TEST_F(Pass1Files, SymbolValuesAreOffsetsIntoTheWholeSegment) {
+  Module a("A");
+  a.bytes(Bytes(0x10, 0)).to_data().bytes(Bytes(0x20, 0));
+  a.udata_size(0x30);
+  Module b("B");
+  b.global("c", CODE, 1);
+  b.global("d", DATA, 2);
+  b.global("u", UDATA, 3);
+  b.global("k", ABS, 4);
+  b.bytes({0});
+  const std::string pa = put("a.o", object_file({a}));
+  const std::string pb = put("b.o", object_file({b}));
+  Pass1Context p;
+  linker::pass1_file(p.ctx, pa);
+  linker::pass1_file(p.ctx, pb);
+  EXPECT_EQ(p.sym("c").value, 0x11);
+  EXPECT_EQ(p.sym("d").value, 0x22);
+  EXPECT_EQ(p.sym("u").value, 0x33);
+  EXPECT_EQ(p.sym("k").value, 4);
+}
+
+TEST_F(Pass1Files, RecordMaximaAreTakenOverAllModules) {
+  struct Shape {
+    int symbols, values;
+  };
+  const std::vector<std::vector<Shape>> files = {{{3, 1}, {1, 5}}, {{2, 2}}, {{0, 0}}};
+  std::vector<std::string> paths;
+  int n = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    std::vector<Module> modules;
+    for (const Shape& s : files[f]) {
+      Module m("M" + std::to_string(n));
+      for (int i = 0; i < s.symbols; ++i) m.local("s" + std::to_string(n++), ABS, 0);
+      for (int i = 0; i < s.values; ++i) m.value_record(ABS, 0);
+      modules.push_back(m);
+    }
+    paths.push_back(put("f" + std::to_string(f) + ".o", object_file(modules)));
+  }
+  Pass1Context p;
+  EXPECT_EQ(p.ctx.max_symbol_records, 0);
+  for (const std::string& path : paths) linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(p.ctx.max_symbol_records, 3);
+  EXPECT_EQ(p.ctx.max_value_records, 5);
+}
+
+TEST_F(Pass1Files, SegmentTotalsWrapModulo65536) {
+  Module a("A"), b("B");
+  a.code_size(0xFFF0).data_size(0x8000).udata_size(0xFFFF);
+  b.code_size(0x0020).data_size(0x8001).udata_size(0x0002);
+  b.global("late", CODE, 0x18);
+  const std::string path = put("big.o", object_file({a, b}));
+  Pass1Context p;
+  linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(p.ctx.code_size, 0x0010);
+  EXPECT_EQ(p.ctx.data_size, 0x0001);
+  EXPECT_EQ(p.ctx.udata_size, 0x0001);
+  EXPECT_EQ(p.sym("late").value, 0x0008);
+  EXPECT_EQ(p.messages(), "");
+}
+
+TEST_F(Pass1Files, RunningSizesShowInTheSummaryLine) {
+  Module a("A");
+  a.global("main", CODE, 0);
+  a.bytes(Bytes(0x21, 0)).to_data().bytes(Bytes(3, 0));
+  a.udata_size(0x0C);
+  Module b("B");
+  b.bytes(Bytes(0x0F, 0)).to_data().bytes(Bytes(2, 0));
+  b.udata_size(0x04);
+  const std::string pa = put("a.o", object_file({a}));
+  const std::string pb = put("b.o", object_file({b}));
+  Pass1Context p(false);
+  EXPECT_EQ(linker::run_link(p.ctx, {pa, pb}), 0) << p.messages();
+  // Code 0x30 at 0x103 ends at 0x133, data at 0x134 for 5 bytes: the image
+  // runs 0x39 bytes from 0x100, 0x3A rounded, plus 0x10 of udata.
+  EXPECT_EQ(p.messages(),
+            "C Linker Vers. 1.06D\n"
+            "Base: 0100   Code: 0030  Data: 0005  Udata: 0010  Total: 00004a\n");
+}
+
+TEST_F(Pass1Files, RootSymbolModuleContributesSymbolsAndRootSizesOnly) {
+  Module root("");
+  root.magic(ROOT_MAGIC).symbols_first();
+  root.external(".ovbgn");
+  root.symbol_record(CODE, 0x28, 0x0150, 0, name8("rootfn"));
+  root.symbol_record(DATA, 0x28, 0x0400, 0, name8("rootvar"));
+  root.symbol_record(ABS, 0x28, 0x0001, 0, name8("rootabs"));
+  root.code_size(0x0200).data_size(0x0030).udata_size(0x0010);
+  root.pad_to(256);
+
+  Module ovl("OVL");
+  ovl.global(".ovbgn", CODE, 0);
+  ovl.global("ovfn", CODE, 1);
+  const uint16_t fn = ovl.external("rootfn");
+  ovl.bytes({0xC9}).word(op::symbol(fn));
+  const std::string po = put("prog.o", object_file({ovl}));
+  const std::string pr = put("root.rsm", object_file({root}));
+
+  Pass1Context p(false);
+  EXPECT_EQ(linker::run_link(p.ctx, {po, pr}), 0) << p.messages();
+  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + po, "M 0", "F " + pr}));
+  EXPECT_EQ(p.ctx.output_extension, ".ovr");
+  EXPECT_EQ(p.ctx.output_name, box.path("prog.ovr").string());
+  EXPECT_EQ(p.ctx.root_code_size, 0x0200);
+  EXPECT_EQ(p.ctx.root_data_size, 0x0030);
+  EXPECT_EQ(p.ctx.root_udata_size, 0x0010);
+  EXPECT_EQ(p.ctx.max_symbol_records, 4);  // the root module's records count
+  EXPECT_EQ(p.sym("rootfn").type, ROOT);
+  EXPECT_EQ(p.sym("rootfn").value, 0x0150);
+  EXPECT_TRUE(box.exists("prog.ovr"));
+}
+
+TEST_F(Pass1Files, RootSizesBeforeTheOutputIsChosen) {
+  // Pass 1 alone: the root module's sizes leave the running totals as they
+  // are, and only the last root module's sizes are kept.
+  Module r1(""), r2("");
+  r1.magic(ROOT_MAGIC).code_size(1).data_size(2).udata_size(3);
+  r2.magic(ROOT_MAGIC).code_size(4).data_size(5).udata_size(6);
+  Module m = code_module("M", "m", 7);
+  const std::string path = put("mixed.o", object_file({m, r1, r2}));
+  Pass1Context p;
+  linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(p.ctx.code_size, 7);
+  EXPECT_EQ(p.ctx.data_size, 0);
+  EXPECT_EQ(p.ctx.root_code_size, 4);
+  EXPECT_EQ(p.ctx.root_data_size, 5);
+  EXPECT_EQ(p.ctx.root_udata_size, 6);
+  EXPECT_EQ(p.ctx.output_extension, ".ovr");
+}
+
+TEST_F(Pass1Files, OutputExtensionStaysComWithoutARootModule) {
+  const std::string path = put("plain", object_file({code_module("P", "p", 2)}));
+  Pass1Context p(false);
+  EXPECT_EQ(linker::run_link(p.ctx, {path}), 0) << p.messages();
+  EXPECT_EQ(p.ctx.output_extension, ".com");
+  EXPECT_EQ(p.ctx.output_name, path + ".com");
+}
+
+TEST_F(Pass1Files, VerboseNamesEachFileReadAfterTheOption) {
+  const std::string pa = put("a.o", object_file({code_module("A", "a", 2)}));
+  const std::string pb = put("b.o", object_file({code_module("B", "b", 2), code_module("B2", "b2", 2)}));
+  const std::string pc = put("c.o", object_file({code_module("C", "c", 2)}));
+  Pass1Context p(false);
+  EXPECT_EQ(linker::run_link(p.ctx, {pa, "-v", pb, pc}), 0) << p.messages();
+  // One line per file, not per module, and no context on the lines.
+  EXPECT_EQ(lines_starting(p.messages(), "pass1"),
+            (std::vector<std::string>{"pass1 module: " + pb, "pass1 module: " + pc}));
+  EXPECT_TRUE(lines_starting(p.messages(), "file:").empty());
+}
+
+TEST_F(Pass1Files, ModuleHeaderNamesTheModuleInDiagnostics) {
+  Module a("FIRST"), b("SECOND");
+  a.global("dup", ABS, 1);
+  b.global("dup", ABS, 2);
+  const std::string path = put("two.o", object_file({a, b}));
+  Pass1Context p;
+  linker::pass1_file(p.ctx, path);
+  EXPECT_EQ(p.messages(), "file: " + path + "(SECOND) dup multiply defined\n");
+}
+
+// ---- the input stream ----
+
+TEST_F(Pass1Files, InputStreamReadsAcrossBlocksAndSeeksFreely) {
+  // Three and a bit blocks of 64 KB, every byte telling its position.
+  Bytes bytes(3 * 65536 + 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+  const std::string path = put("big.bin", bytes);
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(path);
+  ASSERT_NE(in, nullptr);
+
+  struct Read {
+    uint64_t at;
+    size_t n;
+    size_t expected;  // bytes returned
+  };
+  const Read reads[] = {
+      {0, 24, 24},          {65530, 12, 12},          // across the first block boundary
+      {2 * 65536 - 1, 2, 2}, {10, 3 * 65536, 3 * 65536 - 5},  // back, then a long read to the end
+      {bytes.size() - 3, 14, 3},                      // cut off by the end
+      {bytes.size(), 1, 0}, {bytes.size() + 1000, 24, 0},  // at and past the end
+      {65536, 1, 1},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(testing::Message() << "at " << r.at << ", " << r.n << " bytes");
+    in->seek(r.at);
+    std::vector<uint8_t> got(r.n, 0xEE);
+    ASSERT_EQ(in->read(got.data(), r.n), r.expected);
+    for (size_t i = 0; i < r.expected; ++i) ASSERT_EQ(got[i], bytes[r.at + i]) << i;
+    EXPECT_EQ(in->tell(), r.at + r.expected);
+  }
+  in->seek(bytes.size() - 1);
+  EXPECT_EQ(in->get(), bytes.back());
+  EXPECT_EQ(in->get(), -1);
+  EXPECT_EQ(in->size(), bytes.size());
+}
+
+TEST_F(Pass1Files, InputStreamOpening) {
+  const std::string empty = put("empty.o", Bytes{});
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(empty);
+  ASSERT_NE(in, nullptr);  // an empty file opens; its first read comes up short
+  uint8_t b[24];
+  EXPECT_EQ(in->read(b, sizeof b), 0u);
+  EXPECT_EQ(in->get(), -1);
+  EXPECT_EQ(linker::InputStream::open(box.path("missing.o").string()), nullptr);
+  EXPECT_EQ(linker::InputStream::open(box.dir().string()), nullptr);  // a directory
+}
+
+}  // namespace
