@@ -14,27 +14,26 @@ namespace linker {
 std::unique_ptr<OptionFile> OptionFile::open(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return nullptr;
-  return from_bytes(std::move(bytes));
+  // A file that opens but cannot be read (a directory) cannot be used either.
+  int first = std::getc(f);
+  if (first == EOF && std::ferror(f)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  if (first != EOF) std::ungetc(first, f);
+  return std::unique_ptr<OptionFile>(new OptionFile(f));
 }
 
-std::unique_ptr<OptionFile> OptionFile::from_bytes(std::vector<uint8_t> bytes) {
-  return std::unique_ptr<OptionFile>(new OptionFile(std::move(bytes)));
-}
+OptionFile::~OptionFile() { std::fclose(file_); }
 
 int OptionFile::next_char() {
   while (!ended_) {
-    if (pos_ >= bytes_.size()) {
+    int c = std::getc(file_);
+    if (c == EOF) {
       ended_ = true;
       break;
     }
-    int c = bytes_[pos_++] & 0x7F;
+    c &= 0x7F;
     if (c == 0 || c == '\r') continue;
     if (c == 0x1A) {
       ended_ = true;

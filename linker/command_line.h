@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,19 +15,21 @@ namespace linker {
 struct LinkContext;
 
 // An option file read as text: every byte reduced to 7 bits, NUL and CR
-// dropped, and a Ctrl-Z or the end of the file ending it.
+// dropped, and a Ctrl-Z or the end of the file ending it. The file is read as
+// the words are asked for, so nothing after its Ctrl-Z is ever read.
 class OptionFile {
  public:
   static std::unique_ptr<OptionFile> open(const std::string& path);
-  static std::unique_ptr<OptionFile> from_bytes(std::vector<uint8_t> bytes);
+  ~OptionFile();
+  OptionFile(const OptionFile&) = delete;
+  OptionFile& operator=(const OptionFile&) = delete;
   // The next word, or an empty word when the file is exhausted.
   std::string next_word();
 
  private:
-  explicit OptionFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit OptionFile(std::FILE* file) : file_(file) {}
   int next_char();  // -1 at the end of the text
-  std::vector<uint8_t> bytes_;
-  size_t pos_ = 0;
+  std::FILE* file_;
   bool ended_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "linker/pass2/loader_items.h"
 
+#include <vector>
+
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
 #include "linker/pass1/pass1_reader.h"
@@ -60,7 +62,7 @@ uint16_t apply_operator(uint8_t op, uint16_t a, uint16_t b) {
   switch (op) {
     case 1: return static_cast<uint16_t>(a + b);
     case 2: return static_cast<uint16_t>(a - b);
-    case 3: return static_cast<uint16_t>(a * b);
+    case 3: return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);  // not as int: that could overflow
     case 4:  // signed, truncated toward zero; a / 0 is 0, and -32768 / -1 wraps to -32768
       if (b == 0) return 0;
       return static_cast<uint16_t>(static_cast<int32_t>(as_signed(a)) / as_signed(b));
@@ -85,15 +87,12 @@ uint16_t read_index(LinkContext& ctx, uint8_t first) {
   return static_cast<uint16_t>(b * 16 + (first & 0x0F));
 }
 
-uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+namespace {
+
+// An operand that is not an expression: its value from the bytes that follow.
+uint16_t read_leaf(LinkContext& ctx, uint8_t first) {
   uint8_t lo = first & 0x0F;
   switch (first >> 4) {
-    case 0x2: {
-      uint16_t a = read_operand(ctx, next_byte(ctx));
-      uint16_t b = lo < 11 ? read_operand(ctx, next_byte(ctx)) : 0;
-      if (lo == 0 || lo == 15) unknown_item(ctx, first);
-      return apply_operator(lo, a, b);
-    }
     case 0x3: return lo;
     case 0x4: return static_cast<uint16_t>(-(lo + 1));
     case 0x5: return static_cast<uint16_t>(read_index(ctx, first) - 2048);
@@ -120,7 +119,50 @@ uint16_t read_operand(LinkContext& ctx, uint8_t first) {
     default:
       unknown_item(ctx, first);
   }
-  return 0;
+}
+
+// An expression whose operands are still being read.
+struct PendingExpression {
+  uint8_t first;  // 0x20 + operator
+  bool has_a;
+  uint16_t a;
+};
+
+}  // namespace
+
+// Expressions nest to any depth, so they are evaluated with a stack of the
+// pending ones rather than by recursion; operands are still read and
+// evaluated in stream order, and an operator is applied (or refused) once
+// its operands have been read.
+uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+  std::vector<PendingExpression> pending;
+  uint8_t byte = first;
+  for (;;) {
+    if ((byte >> 4) == 0x2) {
+      pending.push_back({byte, false, 0});
+      byte = next_byte(ctx);
+      continue;
+    }
+    uint16_t value = read_leaf(ctx, byte);
+    // Hand the value to the innermost pending expression; every expression
+    // that is complete now becomes the value of the one around it.
+    for (;;) {
+      if (pending.empty()) return value;
+      PendingExpression& e = pending.back();
+      uint8_t lo = e.first & 0x0F;
+      if (!e.has_a && lo < 11) {
+        e.has_a = true;
+        e.a = value;
+        break;  // its second operand comes next
+      }
+      uint16_t a = e.has_a ? e.a : value;
+      uint16_t b = e.has_a ? value : 0;
+      if (lo == 0 || lo == 15) unknown_item(ctx, e.first);
+      pending.pop_back();
+      value = apply_operator(lo, a, b);
+    }
+    byte = next_byte(ctx);
+  }
 }
 
 void load_module(LinkContext& ctx, uint32_t offset) {
