@@ -67,19 +67,51 @@ uint64_t SymbolTable::key_of(const Name8& name) {
   return key;
 }
 
+size_t SymbolTable::slot_of(uint64_t key) const {
+  // Fibonacci hashing spreads names that differ only in their last bytes.
+  uint64_t h = key * 0x9E3779B97F4A7C15ull;
+  size_t mask = index_.size() - 1;
+  size_t i = static_cast<size_t>(h >> 32) & mask;
+  while (index_[i].entry && index_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+void SymbolTable::grow_index() {
+  std::vector<Slot> old = std::move(index_);
+  index_.assign(old.empty() ? 4096 : old.size() * 2, Slot{});
+  for (const Slot& s : old)
+    if (s.entry) index_[slot_of(s.key)] = s;
+}
+
 SymbolEntry* SymbolTable::lookup_symbol(const Name8& name) const {
-  auto it = index_.find(key_of(name));
-  return it == index_.end() ? nullptr : it->second;
+  if (index_.empty()) return nullptr;
+  return index_[slot_of(key_of(name))].entry;
 }
 
 SymbolEntry* SymbolTable::lookup_symbol(std::string_view name) const { return lookup_symbol(name_from(name)); }
 
 SymbolEntry* SymbolTable::add_entry(const Name8& name) {
+  bool created = false;
+  return find_or_add(name, created);
+}
+
+SymbolEntry* SymbolTable::find_or_add(const Name8& name, bool& created) {
+  created = false;
+  uint64_t key = key_of(name);
   try {
-    SymbolEntry& e = entries_.emplace_back();
-    e.name = name;
-    index_.emplace(key_of(name), &e);
-    return &e;
+    if (2 * (count_ + 1) > index_.size()) grow_index();
+    size_t slot = slot_of(key);
+    if (index_[slot].entry) return index_[slot].entry;
+    if (used_in_chunk_ == kChunkEntries) {
+      chunks_.push_back(std::make_unique<SymbolEntry[]>(kChunkEntries));
+      used_in_chunk_ = 0;
+    }
+    SymbolEntry* e = &chunks_.back()[used_in_chunk_++];
+    e->name = name;
+    index_[slot] = Slot{key, e};
+    ++count_;
+    created = true;
+    return e;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -160,14 +192,19 @@ void define_entry(LinkContext& ctx, SymbolEntry* e, const SymbolRecord& rec, uin
 }  // namespace
 
 void enter_symbols(LinkContext& ctx, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t raw[kSymbolRecordSize];
-    if (ctx.input_stream->read(raw, sizeof raw) != sizeof raw) fatal(ctx, "Object file is bad!");
-    SymbolRecord rec = decode_symbol(raw);
+  // The records are read in one piece; those the file holds whole are
+  // entered before a cut-off record ends the link.
+  std::vector<uint8_t>& raw = ctx.record_buffer;
+  raw.resize(static_cast<size_t>(count) * kSymbolRecordSize);
+  size_t whole = ctx.input_stream->read(raw.data(), raw.size()) / kSymbolRecordSize;
+  for (size_t i = 0; i < whole; ++i) {
+    SymbolRecord rec = decode_symbol(raw.data() + i * kSymbolRecordSize);
     if (!rec.is_global()) continue;
     uint8_t type = rec.effective_type();
-    SymbolEntry* e = ctx.symbols.lookup_symbol(rec.name);
-    if (e) {
+    bool created = false;
+    SymbolEntry* e = ctx.symbols.find_or_add(rec.name, created);
+    if (!e) fatal(ctx, "Too many symbols!");
+    if (!created) {
       switch (combine_action(type, e->type)) {
         case Combine::Keep:
           continue;
@@ -181,12 +218,10 @@ void enter_symbols(LinkContext& ctx, uint16_t count) {
           list_unlink(e);
           break;
       }
-    } else {
-      e = ctx.symbols.add_entry(rec.name);
-      if (!e) fatal(ctx, "Too many symbols!");
     }
     define_entry(ctx, e, rec, type);
   }
+  if (whole < count) fatal(ctx, "Object file is bad!");
 }
 
 }  // namespace linker

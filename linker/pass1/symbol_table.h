@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "linker/pass1/object_records.h"
 
@@ -51,6 +51,9 @@ class SymbolTable {
   // A new entry of that name, known not to be in the table yet. Null when no
   // memory is left.
   SymbolEntry* add_entry(const Name8& name);
+  // The entry of that name; a new one (created == true) when there was none.
+  // Null when no memory is left for a new one.
+  SymbolEntry* find_or_add(const Name8& name, bool& created);
 
   // Type lists: head and tail nodes. The code, data and udata lists run from
   // their origin symbol to their end symbol.
@@ -64,14 +67,26 @@ class SymbolTable {
   SymbolEntry* uorg = nullptr;
   SymbolEntry* uend = nullptr;
 
-  size_t size() const { return index_.size(); }
+  size_t size() const { return count_; }
 
  private:
   // Names are unique in the table, so an index keyed on the eight name bytes
-  // finds exactly what a walk of the name's hash chain would find.
+  // finds exactly what a walk of the name's hash chain would find. The index
+  // is open-addressed (linear probing, at most half full) and the entries are
+  // taken from chunks that never move.
   static uint64_t key_of(const Name8& name);
-  std::deque<SymbolEntry> entries_;
-  std::unordered_map<uint64_t, SymbolEntry*> index_;
+  size_t slot_of(uint64_t key) const;
+  void grow_index();
+
+  struct Slot {
+    uint64_t key = 0;
+    SymbolEntry* entry = nullptr;
+  };
+  static constexpr size_t kChunkEntries = 4096;
+  std::vector<std::unique_ptr<SymbolEntry[]>> chunks_;
+  size_t used_in_chunk_ = kChunkEntries;
+  std::vector<Slot> index_;
+  size_t count_ = 0;
 };
 
 // Reads `count` symbol records from the current input and enters the global
