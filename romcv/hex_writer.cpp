@@ -89,7 +89,8 @@ bool put_end_record(ConverterState& st) {
 
 bool convert_range(ConverterState& st, uint16_t start, uint16_t end) {
   // The listing's end addresses are the first addresses after their
-  // segments, so a range holds end - start bytes.
+  // segments, so a range holds end - start bytes, counted modulo 65536: a
+  // segment may end at the top of memory (end 0) or wrap past it.
   uint16_t remaining = static_cast<uint16_t>(end - start);
   const long offset = static_cast<uint16_t>(start - st.image_base);
   // A failed seek or read ends the range as the end of the image would.

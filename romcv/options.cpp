@@ -57,6 +57,7 @@ bool create_output(ConverterState& st, const std::string& path) {
 }
 
 bool open_image(ConverterState& st, const std::string& path) {
+  if (!is_openable_file(path)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   // The image is read in 1024-byte blocks straight into the converter's own

@@ -1,5 +1,8 @@
 #include "romcv/sym_reader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "romcv/hex_writer.h"
 #include "romcv/options.h"
 
@@ -45,8 +48,13 @@ void second_word(std::string& dest, const std::string& line) {
   dest.assign(line, start, i - start);
 }
 
+bool is_openable_file(const std::string& path) {
+  std::error_code ec;
+  return !std::filesystem::is_directory(path, ec);
+}
+
 bool read_sym_file(ConverterState& st, const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = is_openable_file(name) ? std::fopen(name.c_str(), "rb") : nullptr;
   if (!f) {
     std::fprintf(st.messages, "romcv:  can't open symbol table file, %s\n", name.c_str());
     return end_run(st, 1);

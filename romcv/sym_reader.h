@@ -9,6 +9,10 @@
 
 namespace romcv {
 
+// Whether the path can be opened as an input file: a directory opens on some
+// hosts but cannot be read, and counts as a file that cannot be opened.
+bool is_openable_file(const std::string& path);
+
 // Reads one line of text input: up to and including its newline, at most
 // `max` characters (a longer line comes in pieces on later calls). Returns
 // false at end of input with nothing read.

@@ -26,6 +26,7 @@ TEST_P(EarlyEnd, PrintsItsMessageAndLeavesOnlyEmptyFiles) {
   const EndCase& c = GetParam();
   Sandbox sb;
   write_prog(sb);
+  std::filesystem::create_directory(sb.path("sub"));
   RunResult r = sb.run_romcv(c.args);
   EXPECT_EQ(r.output, c.output);
   EXPECT_EQ(r.status, c.status);
@@ -57,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"NameStartingWithPeriod", {"..\\prog.com"}, repeat(kInvalid, 8) + kUsage, 1, kInputsOnly},
         EndCase{"MissingImage", {"missing.com"}, "romcv: can't open input file!\n", 1, kInputsOnly},
         EndCase{"EmptyImageName", {""}, "romcv: can't open input file!\n", 1, kInputsOnly},
+        // A directory opens on some hosts but is no file to read.
+        EndCase{"DirectoryAsImageName", {"sub"}, "romcv: can't open input file!\n", 1, kInputsOnly},
+        EndCase{"DirectoryAsListing", {"prog.com", "-t."}, "romcv:  can't open symbol table file, .\n", 1,
+                kInputsOnly},
         EndCase{"ThirdName", {"prog.com", "out.hex", "extra"}, "romcv: bad arg extra\n", 1,
                 {"out.hex", "prog.com", "prog.sym"}},
         EndCase{"NameAfterDot", {"prog.com", "-.", "out.hex"}, "romcv: bad arg out.hex\n", 1, kInputsOnly},
