@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
@@ -12,9 +13,16 @@ void write_sym_lines(LinkContext& ctx, SymbolEntry* head) {
   for (SymbolEntry* e = head; e; e = e->next) {
     if (e->unnamed()) continue;
     char line[24];
-    int n = std::snprintf(line, sizeof line, "%04X %.8s\r\n", static_cast<unsigned>(e->value),
+    int n = std::snprintf(line, sizeof line, "%04X %.8s\n", static_cast<unsigned>(e->value),
                           reinterpret_cast<const char*>(e->name.data()));
-    if (std::fwrite(line, 1, static_cast<size_t>(n), ctx.side_stream.get()) != static_cast<size_t>(n))
+    // The listing is a text file: every newline goes out as CR LF, also one
+    // that a name happens to hold.
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      if (line[i] == '\n') text.push_back('\r');
+      text.push_back(line[i]);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), ctx.side_stream.get()) != text.size())
       fatal(ctx, "Out of disk space!");
   }
 }

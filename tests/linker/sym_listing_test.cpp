@@ -208,6 +208,20 @@ TEST(SymListingName, FollowsTheOutputName) {
   EXPECT_EQ(sb.read("image.bin"), (Bytes{0x00, 0x01}));
 }
 
+// The listing is text: a newline inside a name goes out as CR LF as well.
+TEST(SymListingName, NewlineInANameIsWrittenAsCrLf) {
+  Sandbox sb;
+  Module m("ODD");
+  m.symbol_record(CODE, GLOBAL, 1, 0, Bytes{'a', '\n', 'b'});
+  m.bytes({0x00, 0x01});
+  sb.write("prog.o", objbuild::object_file({m}));
+  const testsupport::RunResult r = sb.run_linker({"-t", "-o", "image.bin", "prog.o"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(testsupport::to_string(sb.read("image.sym")),
+            "0000 _Corg_\r\n0001 a\r\nb\r\n0002 _Cend_\r\n0002 _Dorg_\r\n0002 _Dend_\r\n0002 _Uorg_\r\n"
+            "0002 _Uend_\r\n");
+}
+
 // A listing that cannot be written ends the link; no image follows.
 TEST(SymListingFailure, FullDiskIsFatal) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
