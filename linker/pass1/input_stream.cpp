@@ -55,6 +55,7 @@ uint64_t InputStream::size() {
 }
 
 size_t InputStream::read(uint8_t* out, size_t n) {
+  if (n == 0) return 0;
   fill(pos_ + n);
   if (pos_ >= bytes_.size()) return 0;
   size_t avail = static_cast<size_t>(bytes_.size() - pos_);
