@@ -67,7 +67,6 @@ struct LinkContext {
   uint16_t max_symbol_records = 0;
   std::vector<uint16_t> value_slots;
   std::vector<uint16_t> symbol_slots;
-  std::vector<uint8_t> record_buffer;  // a module's symbol records as read
 
   // Names, files and the current input.
   std::string output_name;

@@ -194,8 +194,7 @@ void define_entry(LinkContext& ctx, SymbolEntry* e, const SymbolRecord& rec, uin
 void enter_symbols(LinkContext& ctx, uint16_t count) {
   // The records are read in one piece; those the file holds whole are
   // entered before a cut-off record ends the link.
-  std::vector<uint8_t>& raw = ctx.record_buffer;
-  raw.resize(static_cast<size_t>(count) * kSymbolRecordSize);
+  std::vector<uint8_t> raw(static_cast<size_t>(count) * kSymbolRecordSize);
   size_t whole = ctx.input_stream->read(raw.data(), raw.size()) / kSymbolRecordSize;
   for (size_t i = 0; i < whole; ++i) {
     SymbolRecord rec = decode_symbol(raw.data() + i * kSymbolRecordSize);

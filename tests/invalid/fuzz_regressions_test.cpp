@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -16,7 +17,7 @@ using objbuild::Bytes;
 using objbuild::Module;
 using testsupport::Sandbox;
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
+using linkfix::kBanner;
 // One module with exactly one word of code, linked as a bare image: the word
 // lies at 0 and the image is 2 bytes.
 const std::string kOneWordSummary = "Base: 0000   Code: 0002  Data: 0000  Udata: 0000  Total: 000002\n";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -27,7 +28,7 @@ using objbuild::Module;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
+using linkfix::kBanner;
 
 // One byte of code, the tag, defining `name` there.
 Module tagged(const std::string& module_name, char tag, const std::string& name) {

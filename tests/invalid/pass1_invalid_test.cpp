@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -18,7 +19,7 @@ using objbuild::Module;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
+using linkfix::kBanner;
 
 Module small(const std::string& name, const std::string& symbol) {
   Module m(name);

@@ -10,6 +10,7 @@
 #include "linker/pass1/end_pass1.h"
 #include "tests/linker/pass1_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using pass1test::Pass1Context;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
+using linkfix::kBanner;
 
 class EndPass1 : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -25,7 +26,7 @@ using testsupport::Bytes;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
+using linkfix::kBanner;
 
 // prog.o: one module, three bytes of code (LD A,1; RET) with its entry at the
 // start. Linked as prog.com: code 0x103..0x106, image 6 bytes.

@@ -14,6 +14,7 @@
 #include "linker/driver.h"
 #include "linker/link_context.h"
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -23,15 +24,8 @@ using objbuild::Module;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
-
-std::string summary(uint16_t base, uint16_t code, uint16_t data, uint16_t udata, uint32_t total) {
-  char line[100];
-  std::snprintf(line, sizeof line, "Base: %04x   Code: %04x  Data: %04x  Udata: %04x  Total: %06lx\n",
-                static_cast<unsigned>(base), static_cast<unsigned>(code), static_cast<unsigned>(data),
-                static_cast<unsigned>(udata), static_cast<unsigned long>(total));
-  return line;
-}
+using linkfix::kBanner;
+constexpr auto* summary = &linkfix::summary_line;
 
 // The root program: 0x20 bytes of code at 0x103 with rstart at its start
 // and rfunc 0x10 into it, 4 bytes of data at 0x124 (rdata), 0x10 bytes of

@@ -11,22 +11,16 @@
 
 #include "linker/diagnostics.h"
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace pass2test {
 
 using objbuild::Bytes;
 
-inline const std::string kBanner = "C Linker Vers. 1.06D\n";
-
+using linkfix::kBanner;
 // The summary line the linker prints between the passes.
-inline std::string summary(uint16_t base, uint16_t code, uint16_t data, uint16_t udata, uint32_t total) {
-  char line[128];
-  std::snprintf(line, sizeof line, "Base: %04x   Code: %04x  Data: %04x  Udata: %04x  Total: %06lx\n",
-                static_cast<unsigned>(base), static_cast<unsigned>(code), static_cast<unsigned>(data),
-                static_cast<unsigned>(udata), static_cast<unsigned long>(total));
-  return line;
-}
+constexpr auto* summary = &linkfix::summary_line;
 
 // A word as the target stores it, low byte first.
 inline Bytes le(uint16_t w) { return Bytes{static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)}; }

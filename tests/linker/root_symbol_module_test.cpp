@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/linker_fixtures.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -20,15 +21,8 @@ using objbuild::Module;
 using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
-const std::string kBanner = "C Linker Vers. 1.06D\n";
-
-std::string summary(uint16_t base, uint16_t code, uint16_t data, uint16_t udata, uint32_t total) {
-  char line[100];
-  std::snprintf(line, sizeof line, "Base: %04x   Code: %04x  Data: %04x  Udata: %04x  Total: %06lx\n",
-                static_cast<unsigned>(base), static_cast<unsigned>(code), static_cast<unsigned>(data),
-                static_cast<unsigned>(udata), static_cast<unsigned long>(total));
-  return line;
-}
+using linkfix::kBanner;
+constexpr auto* summary = &linkfix::summary_line;
 
 uint16_t word_at(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
