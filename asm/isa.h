@@ -1,0 +1,79 @@
+// The instruction sets: what the assembler core hands to an instruction table
+// and what the table hands back.
+//
+// The core splits a statement into its mnemonic and operands; each operand
+// arrives here already classified by its shape (a register or condition name,
+// an expression, either of them in parentheses, an index register with a
+// displacement). A table looks the mnemonic up, checks the operand shapes
+// against the forms of that instruction, and emits the instruction front to
+// back through the Emitter: literal opcode bytes, and the fields whose value
+// is an expression. The core evaluates those expressions, checks their range
+// and writes a loader item wherever the linker must finish the value.
+//
+// An instruction's size never depends on the value of an expression, so the
+// core's first pass (sizes and labels) and its second pass (bytes) agree.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zlas {
+
+enum class Dialect { I8080, Z80 };
+
+// One operand as written.
+//   A          reg "A"                      (register, pair or condition name)
+//   AF'        reg "AF'"
+//   label+2    expr                          (immediate or address)
+//   (HL)       paren, reg "HL"
+//   (1234H)    paren, expr
+//   (IX+5)     paren, reg "IX", expr (the displacement, sign included)
+//   (IX)       paren, reg "IX", no expr      (displacement 0)
+// Names are upper case. An operand in parentheses is `paren` only when the
+// parentheses enclose the whole operand: `(1+2)*3` is a plain expression.
+struct Operand {
+  bool paren = false;
+  std::string reg;        // register, register pair or condition; "" when none
+  bool has_expr = false;  // an expression is part of the operand
+  int expr = -1;          // the core's handle of that expression
+  std::string text;       // the operand as written, for messages
+};
+
+// What the table writes into. Every call appends to the instruction in order.
+class Emitter {
+ public:
+  virtual ~Emitter() = default;
+  virtual void byte(uint8_t b) = 0;                  // a literal byte (opcode, prefix)
+  virtual void imm8(const Operand& op) = 0;          // the operand's expression as a byte, -256..255
+  virtual void imm16(const Operand& op) = 0;         // the operand's expression as a word
+  virtual void disp8(const Operand& op) = 0;         // index displacement, -128..127; 0 without expr
+  virtual void rel8(const Operand& op) = 0;          // relative branch: target - (address of this byte + 1)
+  // The value of an expression that must be known now (RST n, IM n, BIT n).
+  // While the value is not yet known (a forward reference in the first pass)
+  // it is 0; a value that is not absolute is reported by the core and read as 0.
+  virtual int32_t constant(const Operand& op) = 0;
+  virtual void error(const std::string& message) = 0;  // at the statement being assembled
+};
+
+enum class Encoded {
+  Ok,              // emitted (possibly after reporting errors through the emitter)
+  NotInstruction,  // the mnemonic is no instruction of this dialect: nothing emitted
+};
+
+// Whether `name` (upper case) is a register, register pair or condition name
+// of the dialect, which the core then puts into Operand::reg.
+bool is_register_name(Dialect dialect, std::string_view name);
+
+// Whether `mnemonic` (upper case) is an instruction of the dialect.
+bool is_mnemonic(Dialect dialect, std::string_view mnemonic);
+
+// Assembles one instruction. The mnemonic is upper case. On operands that fit
+// no form of the instruction the table reports through emitter.error and
+// returns Ok, having emitted nothing or a placeholder of the right size.
+Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
+Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
+
+}  // namespace zlas
