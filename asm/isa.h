@@ -64,11 +64,16 @@ enum class Encoded {
 };
 
 // Whether `name` (upper case) is a register, register pair or condition name
-// of the dialect, which the core then puts into Operand::reg.
+// of the dialect, which the core then puts into Operand::reg. Each table
+// answers for its own dialect; the core's is_register_name picks the table.
 bool is_register_name(Dialect dialect, std::string_view name);
+bool is_register_name_8080(std::string_view name);
+bool is_register_name_z80(std::string_view name);
 
 // Whether `mnemonic` (upper case) is an instruction of the dialect.
 bool is_mnemonic(Dialect dialect, std::string_view mnemonic);
+bool is_mnemonic_8080(std::string_view mnemonic);
+bool is_mnemonic_z80(std::string_view mnemonic);
 
 // Assembles one instruction. The mnemonic is upper case. On operands that fit
 // no form of the instruction the table reports through emitter.error and
