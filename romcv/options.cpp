@@ -56,6 +56,15 @@ bool create_output(ConverterState& st, const std::string& path) {
   return true;
 }
 
+// The image's name up to the first period of its last path component (what
+// follows the last '/'); a period that begins that component ends nothing.
+std::string base_name_of(const std::string& image_name) {
+  const std::size_t slash = image_name.rfind('/');
+  const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = image_name.find('.', component + 1);
+  return image_name.substr(0, dot);
+}
+
 bool open_image(ConverterState& st, const std::string& path) {
   if (!is_openable_file(path)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -65,7 +74,7 @@ bool open_image(ConverterState& st, const std::string& path) {
   std::setvbuf(f, nullptr, _IONBF, 0);
   st.input_fd = f;
   st.image_name = path;
-  st.base_name = path.substr(0, path.find('.'));
+  st.base_name = base_name_of(path);
   return true;
 }
 

@@ -48,7 +48,7 @@ struct ConverterState {
   TextInput menu_input;           // standard input, read by the menu
 
   std::string image_name;                  // as given on the command line
-  std::string base_name;                   // image_name up to its first '.'
+  std::string base_name;                   // image_name up to the first '.' of its last component
   std::vector<std::string> listings_read;  // every listing opened so far
   // The output file the converter created. After a later option '.' the
   // records go to `messages` instead and this file stays empty.
