@@ -282,6 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"code_at_the_base",
                    {"-b", "200", "-c", "200"},
                    {.base = 0x200, .code = 0x200, .data = 0x204, .udata = 0x206, .jump = false}},
+        // com: the start-up jump would be written over data under its three bytes.
+        LayoutCase{"data_under_the_jump", {"-d", "100", "-c", "200"}, {.code = 0x200, .data = 0x100, .udata = 0x102},
+                   true},
+        LayoutCase{"data_under_the_jumps_last_byte",
+                   {"-d", "102", "-c", "200"},
+                   {.code = 0x200, .data = 0x102, .udata = 0x104},
+                   true},
+        LayoutCase{"data_just_above_the_jump", {"-d", "103", "-c", "200"}, {.code = 0x200, .data = 0x103, .udata = 0x106}},
         // The start-up jump would be written over the data at the base.
         LayoutCase{"data_at_the_base",
                    {"-b", "200", "-d", "200", "-c", "210"},
