@@ -4,7 +4,8 @@
 //   mkobj input.txt [-o output]
 //
 // Without -o the output is the input name with its extension replaced by
-// ".o", or by ".lib" when the text describes a library.
+// ".o", or by ".lib" when the text describes a library. The output is never
+// written over the input.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
