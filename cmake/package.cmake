@@ -11,7 +11,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "runs on the development host. linker combines relocatable object modules and\n"
   "libraries into CP/M-style com programs, overlays or bare ROM images;\n"
   "romcv converts an image into Intel hex records. The assembler zlas, the\n"
-  "librarian zlar and the inspector zldump come with them where they are built.")
+  "librarian zlar and the inspector zldump complete the tool chain.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
