@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "linker/command_line.h"
 #include "linker/diagnostics.h"
+#include "linker/help.h"
 #include "linker/link_context.h"
 #include "linker/output_guard.h"
 #include "linker/pass1/end_pass1.h"
@@ -152,6 +154,7 @@ void pass2(LinkContext& ctx) {
 }
 
 int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
+  if (std::optional<int> status = answer_help_or_version(words, ctx.out)) return *status;
   try {
     std::fputs("C Linker Vers. 1.06D\n", ctx.out);
     ctx.symbols.init_symbols();

@@ -50,7 +50,10 @@ bool create_output(ConverterState& st, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   // Records go out through a large buffer: few writes for a whole image.
-  std::setvbuf(f, nullptr, _IOFBF, kOutputBufferSize);
+  // The buffer is the converter's own, since the C library may ignore the
+  // size asked for when it is to allocate the buffer itself.
+  st.output_buffer.resize(kOutputBufferSize);
+  std::setvbuf(f, st.output_buffer.data(), _IOFBF, st.output_buffer.size());
   st.created_output = f;
   st.output_file = f;
   return true;

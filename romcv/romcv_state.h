@@ -53,6 +53,9 @@ struct ConverterState {
   // The output file the converter created. After a later option '.' the
   // records go to `messages` instead and this file stays empty.
   std::FILE* created_output = nullptr;
+  // The buffer of the created output; it outlives the stream, which is
+  // closed before the state goes away.
+  std::vector<char> output_buffer;
 
   int exit_status = 0;
 };
