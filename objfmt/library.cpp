@@ -1,0 +1,121 @@
+#include "objfmt/library.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <unordered_set>
+
+namespace objfmt {
+
+DirectoryEntry decode_directory_entry(const uint8_t* dir, int index) {
+  const uint8_t* e = dir + 4 + index * kDirectoryEntrySize;
+  DirectoryEntry entry;
+  std::copy(e, e + 8, entry.name.begin());
+  entry.block = get_word(e + 8);
+  return entry;
+}
+
+void encode_directory_block(uint8_t* dir, uint16_t magic, uint16_t next_block,
+                            const std::vector<DirectoryEntry>& entries) {
+  std::fill(dir, dir + kDirectoryBlockSize, 0);
+  put_word(dir, magic);
+  put_word(dir + 2, next_block);
+  const size_t n = std::min<size_t>(entries.size(), kDirectoryEntries);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* e = dir + 4 + i * kDirectoryEntrySize;
+    std::copy(entries[i].name.begin(), entries[i].name.end(), e);
+    put_word(e + 8, entries[i].block);
+  }
+}
+
+namespace {
+
+DirectoryBlock decode_directory_block(const uint8_t* file, size_t file_size, uint16_t block) {
+  uint8_t dir[kDirectoryBlockSize] = {};
+  const uint64_t at = uint64_t{block} * kLibraryBlockSize;
+  const size_t held = static_cast<size_t>(std::min<uint64_t>(kDirectoryBlockSize, file_size - at));
+  std::copy(file + at, file + at + held, dir);
+  DirectoryBlock b;
+  b.block = block;
+  b.magic = directory_magic(dir);
+  b.next_block = directory_next_block(dir);
+  b.cut_short = held < kDirectoryBlockSize;
+  for (int i = 0; i < kDirectoryEntries; ++i) {
+    DirectoryEntry e = decode_directory_entry(dir, i);
+    if (e.block == 0) {
+      b.ends_directory = true;
+      break;
+    }
+    b.entries.push_back(e);
+  }
+  return b;
+}
+
+std::string block_message(const char* fmt, unsigned block) {
+  char text[96];
+  std::snprintf(text, sizeof text, fmt, block);
+  return text;
+}
+
+}  // namespace
+
+bool read_directory(const uint8_t* file, size_t file_size, std::vector<DirectoryBlock>& blocks, FormatError& error) {
+  blocks.clear();
+  std::unordered_set<uint16_t> seen;
+  uint16_t block = 0;
+  uint64_t from = 0;  // the place that names the block, for messages
+  for (;;) {
+    const uint64_t at = uint64_t{block} * kLibraryBlockSize;
+    if (at >= file_size) {
+      error = {from, block_message("directory block %u lies outside the file", block)};
+      return false;
+    }
+    if (!seen.insert(block).second) {
+      error = {from, block_message("directory chain comes back to block %u", block)};
+      return false;
+    }
+    blocks.push_back(decode_directory_block(file, file_size, block));
+    const DirectoryBlock& b = blocks.back();
+    if (b.ends_directory || b.next_block == 0) return true;
+    from = at + 2;
+    block = b.next_block;
+  }
+}
+
+bool write_library(const std::vector<LibraryMember>& members, Bytes& out, FormatError& error) {
+  std::vector<DirectoryEntry> entries;
+  for (const LibraryMember& m : members)
+    for (const Name8& n : m.names) entries.push_back(DirectoryEntry{n, 0});
+  const size_t directory_count = std::max<size_t>(1, (entries.size() + kDirectoryEntries - 1) / kDirectoryEntries);
+
+  // Module blocks, behind the directory.
+  uint64_t block = directory_count * kBlocksPerDirectory;
+  std::vector<uint16_t> member_blocks;
+  for (const LibraryMember& m : members) {
+    if (block > 0xFFFF) break;
+    member_blocks.push_back(static_cast<uint16_t>(block));
+    block += std::max<uint64_t>(1, (m.module.size() + kLibraryBlockSize - 1) / kLibraryBlockSize);
+  }
+  if (member_blocks.size() < members.size() || block - 1 > 0xFFFF) {
+    error = {0, "library too large: its blocks would need numbers past 65535"};
+    return false;
+  }
+  size_t k = 0;
+  for (size_t i = 0; i < members.size(); ++i)
+    for (size_t n = 0; n < members[i].names.size(); ++n) entries[k++].block = member_blocks[i];
+
+  out.assign(block * kLibraryBlockSize, 0);
+  for (size_t d = 0; d < directory_count; ++d) {
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), d * kDirectoryEntries));
+    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), (d + 1) * kDirectoryEntries));
+    const uint16_t next = d + 1 < directory_count ? static_cast<uint16_t>((d + 1) * kBlocksPerDirectory) : 0;
+    encode_directory_block(out.data() + d * kDirectoryBlockSize, d == 0 ? kLibraryMagic : 0, next,
+                           std::vector<DirectoryEntry>(first, last));
+  }
+  for (size_t i = 0; i < members.size(); ++i)
+    std::copy(members[i].module.begin(), members[i].module.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(uint64_t{member_blocks[i]} * kLibraryBlockSize));
+  return true;
+}
+
+}  // namespace objfmt
