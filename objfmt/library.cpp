@@ -82,39 +82,30 @@ bool read_directory(const uint8_t* file, size_t file_size, std::vector<Directory
   }
 }
 
-bool write_library(const std::vector<LibraryMember>& members, Bytes& out, FormatError& error) {
-  std::vector<DirectoryEntry> entries;
-  for (const LibraryMember& m : members)
-    for (const Name8& n : m.names) entries.push_back(DirectoryEntry{n, 0});
+bool write_library(const std::vector<Bytes>& modules, const std::vector<LibraryEntry>& entries, Bytes& out,
+                   FormatError& error) {
   const size_t directory_count = std::max<size_t>(1, (entries.size() + kDirectoryEntries - 1) / kDirectoryEntries);
-
-  // Module blocks, behind the directory.
-  uint64_t block = directory_count * kBlocksPerDirectory;
-  std::vector<uint16_t> member_blocks;
-  for (const LibraryMember& m : members) {
-    if (block > 0xFFFF) break;
-    member_blocks.push_back(static_cast<uint16_t>(block));
-    block += std::max<uint64_t>(1, (m.module.size() + kLibraryBlockSize - 1) / kLibraryBlockSize);
+  uint64_t block = uint64_t{directory_count} * kBlocksPerDirectory;
+  std::vector<uint64_t> module_blocks;
+  for (const Bytes& m : modules) {
+    module_blocks.push_back(block);
+    block += std::max<uint64_t>(1, (m.size() + kLibraryBlockSize - 1) / kLibraryBlockSize);
   }
-  if (member_blocks.size() < members.size() || block - 1 > 0xFFFF) {
+  if (block - 1 > 0xFFFF) {
     error = {0, "library too large: its blocks would need numbers past 65535"};
     return false;
   }
-  size_t k = 0;
-  for (size_t i = 0; i < members.size(); ++i)
-    for (size_t n = 0; n < members[i].names.size(); ++n) entries[k++].block = member_blocks[i];
-
   out.assign(block * kLibraryBlockSize, 0);
   for (size_t d = 0; d < directory_count; ++d) {
-    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), d * kDirectoryEntries));
-    const auto last = entries.begin() + static_cast<std::ptrdiff_t>(std::min(entries.size(), (d + 1) * kDirectoryEntries));
+    std::vector<DirectoryEntry> dir;
+    for (size_t i = d * kDirectoryEntries; i < entries.size() && i < (d + 1) * kDirectoryEntries; ++i)
+      dir.push_back(DirectoryEntry{entries[i].name, static_cast<uint16_t>(module_blocks.at(entries[i].module))});
     const uint16_t next = d + 1 < directory_count ? static_cast<uint16_t>((d + 1) * kBlocksPerDirectory) : 0;
-    encode_directory_block(out.data() + d * kDirectoryBlockSize, d == 0 ? kLibraryMagic : 0, next,
-                           std::vector<DirectoryEntry>(first, last));
+    encode_directory_block(out.data() + d * kDirectoryBlockSize, d == 0 ? kLibraryMagic : 0, next, dir);
   }
-  for (size_t i = 0; i < members.size(); ++i)
-    std::copy(members[i].module.begin(), members[i].module.end(),
-              out.begin() + static_cast<std::ptrdiff_t>(uint64_t{member_blocks[i]} * kLibraryBlockSize));
+  for (size_t i = 0; i < modules.size(); ++i)
+    std::copy(modules[i].begin(), modules[i].end(),
+              out.begin() + static_cast<std::ptrdiff_t>(module_blocks[i] * kLibraryBlockSize));
   return true;
 }
 

@@ -46,16 +46,17 @@ struct DirectoryBlock {
 // to a block it has passed.
 bool read_directory(const uint8_t* file, size_t file_size, std::vector<DirectoryBlock>& blocks, FormatError& error);
 
-// One module of a library to write, with the names its entries give.
-struct LibraryMember {
-  Bytes module;
-  std::vector<Name8> names;
+// An entry of a library to write: a name and the module it leads to.
+struct LibraryEntry {
+  Name8 name{};
+  size_t module = 0;  // index into the modules
 };
 
-// Lays a library out: the directory blocks first, chained in order, the
-// entries in member order; then the modules, each on a block boundary; the
-// file padded with zeros to a whole block. False when the library would need
-// block numbers past 16 bits.
-bool write_library(const std::vector<LibraryMember>& members, Bytes& out, FormatError& error);
+// Lays a library out: the directory blocks first, chained in order, holding
+// the entries in the order given; then the modules in the order given, each
+// on a block boundary; the file padded with zeros to a whole block. False
+// when the library would need block numbers past 16 bits.
+bool write_library(const std::vector<Bytes>& modules, const std::vector<LibraryEntry>& entries, Bytes& out,
+                   FormatError& error);
 
 }  // namespace objfmt
