@@ -114,10 +114,10 @@ void warn_about_order(Run& run, const Archive& a) {
                       " has no directory entry: no link ever takes it");
   for (const LateNeed& late : late_needs(a)) {
     std::string definers;
-    for (size_t d : late.definers) definers += (definers.empty() ? "" : ", ") + quoted(member_name(a.members[d]));
+    for (size_t d : late.definers) definers += (definers.empty() ? "" : " and ") + quoted(member_name(a.members[d]));
     run.msg.warning(run.req.library + ": module " + quoted(member_name(a.members[late.needer])) + " needs " +
-                    quoted(late.name) + ", which only the earlier " + definers +
-                    " defines: a link that does not need it before leaves that module out");
+                    quoted(late.name) + ", which only the earlier module " + definers +
+                    " defines: a link that does not already need it leaves " + definers + " out");
   }
 }
 

@@ -30,6 +30,7 @@ bool read_records(const uint8_t* file, size_t file_size, ObjectModule& m, Format
   for (uint64_t p = at; p < symbols_end; p += kSymbolRecordSize) m.symbols.push_back(decode_symbol(file + p));
   for (uint64_t p = symbols_end; p < values_end; p += kValueRecordSize) m.values.push_back(decode_value(file + p));
   m.extent = static_cast<uint32_t>(std::max<uint64_t>(m.extent, values_end - m.offset));
+  m.records_read = true;
   return true;
 }
 
@@ -88,9 +89,10 @@ bool read_object_file(const uint8_t* file, size_t file_size, std::vector<ObjectM
   uint64_t offset = 0;
   for (;;) {
     ObjectModule m;
-    if (!read_module(file, file_size, offset, m, error)) return false;
+    const bool whole = read_module(file, file_size, offset, m, error);
     const uint16_t length = m.header.module_length;
     modules.push_back(std::move(m));
+    if (!whole) return false;
     if (length == 0) return true;
     offset += length;
     if (offset > file_size || file_size - offset < kHeaderSize) return true;

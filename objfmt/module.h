@@ -24,6 +24,7 @@ struct ObjectModule {
   uint32_t items_offset = 0;  // from the module's first byte
   uint32_t items_length = 0;  // up to and including the end item
   bool items_ended = false;   // false when the file ends before an end item
+  bool records_read = false;  // the header is a module's and its records are read
   // Bytes from the first that a reader of the module looks at: the header,
   // the records and the item stream.
   uint32_t extent = 0;
@@ -34,12 +35,15 @@ struct ObjectModule {
 // symbol records, and the item stream from its start up to its end item or
 // the end of the file. False, with the place and the fault, when the header is
 // no module's, its offsets run backwards, a record lies past the end of the
-// file, or the item stream holds a byte that is no item.
+// file, or the item stream holds a byte that is no item. A fault in the item
+// stream is found last: the header and records are then read already.
 bool read_module(const uint8_t* file, size_t file_size, uint64_t offset, ObjectModule& module, FormatError& error);
 
 // The modules of an object file, back to back from offset 0: each further
 // module starts module_length bytes after the one before; the file ends at
 // the first place that holds no module header (or at a module_length of 0).
+// On a fault the module at fault is the last one in `modules`, read as far
+// as it could be.
 bool read_object_file(const uint8_t* file, size_t file_size, std::vector<ObjectModule>& modules, FormatError& error);
 
 // A module laid out from its parts: the header's magic, name and sizes are
