@@ -86,6 +86,8 @@ struct Proof {
   size_t forms;            // instruction lines in it
 };
 
+void PrintTo(const Proof& proof, std::ostream* out) { *out << proof.ours; }
+
 class InstructionSetProof : public testing::TestWithParam<Proof> {};
 
 TEST_P(InstructionSetProof, SameBytesAsZ80asm) {
