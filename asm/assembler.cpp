@@ -154,6 +154,7 @@ class Assembler final : public EvalEnv {
   void end_pass();
   void define_command_line_symbols();
   void process_line(const SourceLine& line);
+  void defer_rest_of_line(const SourceLine& line, int offset);
   void process_statement(std::string_view text, int column0, const SourceLine& line);
   void assemble_statement(size_t pos, const Token* label, bool public_label, bool external_label);
   void skipped_statement();
@@ -651,7 +652,10 @@ void Assembler::process_line(const SourceLine& line) {
   stmt_.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
   if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
-  for (const Piece& piece : split_statements(line.text)) {
+  const std::vector<Piece> pieces = split_statements(line.text);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& piece = pieces[k];
+    const size_t frames = reader_.depth();
     if (collecting_) {
       SourceLine part = line;
       part.text.assign(piece.text);
@@ -659,7 +663,23 @@ void Assembler::process_line(const SourceLine& line) {
     } else {
       process_statement(piece.text, piece.column0, line);
     }
+    if (reader_.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
   }
+}
+
+// A macro call, repeat or include among statements joined by `!`: the
+// statements after it follow its lines, as written. They stay at their
+// columns for messages.
+void Assembler::defer_rest_of_line(const SourceLine& line, int offset) {
+  const size_t cut = static_cast<size_t>(offset);
+  auto body = std::make_shared<Body>();
+  body->push_back(BodyLine{std::string(cut, ' ') + line.text.substr(cut), line.at});
+  Expansion rest;
+  rest.kind = BlockKind::Rept;
+  rest.body = std::move(body);
+  rest.context = line.at.context;
+  rest.conditional_depth = conditionals_.size();
+  reader_.push_expansion_below_top(std::move(rest));
 }
 
 bool Assembler::is_keyword(const std::string& u) const {

@@ -43,6 +43,8 @@ const Convention kStatements[] = {
     {"HashesMarkExternal", "\tJMP DONE##\n\tDW DONE##+1\n", {0xC3, 0x05, 0x01, 0x06, 0x01, 0xC9}, "DONE::\tRET\n"},
     {"BangSeparatesStatements", "\tMVI A,1 ! MVI B,2 !INR A\n", {0x3E, 1, 0x06, 2, 0x3C}},
     {"BangInsideStringIsText", "\tDB 'a!b' ! DB 1 ; ! comment\n", {'a', '!', 'b', 1}},
+    {"MacroCallAmongStatementsExpandsInPlace", "M\tMACRO\n\tDB 1\n\tENDM\n\tM ! DB 2 ! M ! DB 3\n", {1, 2, 1, 3}},
+    {"RepeatOnOneLine", "\tREPT 2 ! DB 4 ! ENDM ! DB 5\n", {4, 4, 5}},
     {"LabelBeforeBang", "X\tEQU 5 ! Y EQU X+1\n\tDB X,Y\n", {5, 6}},
     {"DoubleSemicolonCommentInMacro", "M\tMACRO\n\tDB 1 ;; kept out of the expansion\n\tENDM\n\tM\n", {1}},
     {"CommentBlock", "\t.COMMENT *\n\tDB 9 is only a comment\n  and so is this *\n\tDB 1\n", {1}},
