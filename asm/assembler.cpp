@@ -77,6 +77,12 @@ struct Statement {
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
+bool shapes_blocks(Directive d) {
+  return is_conditional(d) || d == Directive::Macro || d == Directive::Endm || d == Directive::Rept ||
+         d == Directive::Irp || d == Directive::Irpc || d == Directive::Exitm || d == Directive::Local ||
+         d == Directive::End;
+}
+
 // Whether the statement is a .RADIX, whose number is always decimal.
 bool names_radix(const std::vector<Token>& t) {
   for (size_t i = 0; i < 3 && t[i].kind != TokenKind::End; ++i)
@@ -761,9 +767,14 @@ void Assembler::assemble_statement(size_t pos, const Token* label, bool make_pub
   const std::string op = upper(t[pos].text);
   op_column_ = t[pos].column;
   const Directive d = find_directive(op);
+  // A macro of the source's own is called even where its name is also a
+  // directive of ours (WORD, BYTE...); the words that shape blocks and
+  // conditionals keep their meaning.
+  const auto m = macros_.find(op);
+  if (m != macros_.end() && !shapes_blocks(d)) return call_macro(m->second, pos + 1);
   // SET without a name before it is the Z80 instruction.
   if (d != Directive::None && !(d == Directive::Set && is_mnemonic(dialect_, op))) return directive(d, pos + 1, label);
-  if (const auto m = macros_.find(op); m != macros_.end()) return call_macro(m->second, pos + 1);
+  if (m != macros_.end()) return call_macro(m->second, pos + 1);
   instruction(op, pos + 1);
 }
 
