@@ -112,6 +112,7 @@ class Assembler final : public EvalEnv {
   Value symbol_value(const ExprNode& node) override;
   Value location() override;
   Value current_location();
+  void declare_marked_externals(const Expr& e);
   void error(int column, const std::string& message) override { diag_.error(at_column(column), message); }
 
   // Emission, used by the instruction tables through CoreEmitter.
@@ -268,16 +269,24 @@ void CoreEmitter::error(const std::string& message) { a_.statement_error(message
 
 Value Assembler::eval(int handle) { return evaluate(stmt_.exprs[static_cast<size_t>(handle)], *this); }
 
-Value Assembler::symbol_value(const ExprNode& node) {
-  Symbol& s = symbols_.get(node.name);
-  if (node.external) {
+// name## declares an external where it is used.
+void Assembler::declare_marked_externals(const Expr& e) {
+  for (const ExprNode& node : e.nodes) {
+    if (!node.external) continue;
+    Symbol& s = symbols_.get(node.name);
     if (s.kind == SymbolKind::Undefined) {
       s.kind = SymbolKind::External;
       s.declared = at_column(node.column);
-    } else if (s.kind != SymbolKind::External && pass_ == 2) {
+      s.name = std::string(node.name);
+      s.spelled = true;
+    } else if (s.kind != SymbolKind::External) {
       error(node.column, quoted(node.name) + " is defined in this module; it cannot be an external reference");
     }
   }
+}
+
+Value Assembler::symbol_value(const ExprNode& node) {
+  Symbol& s = symbols_.get(node.name);
   switch (s.kind) {
     case SymbolKind::Undefined:
       if (pass_ == 2) {
@@ -467,6 +476,10 @@ AssemblyResult Assembler::run() {
       writer_ = std::make_unique<ObjectWriter>(module_name_);
       run_pass(2);
       check_records();
+      for (size_t i = 3; i < segments_.size(); ++i) {
+        Symbol& block = symbols_.all()[segments_[i].symbol];
+        block.size = static_cast<uint16_t>(std::max<uint32_t>(block.size, segments_[i].size));
+      }
       if (diag_.error_count() == 0) {
         for (const Symbol& s : symbols_.all()) {
           if (s.record < 0) continue;
@@ -882,6 +895,7 @@ bool Assembler::parse_expr_at(size_t& pos, int& handle) {
     diag_.error(at_column(err.column), err.message);
     return false;
   }
+  declare_marked_externals(e);
   stmt_.exprs.push_back(std::move(e));
   handle = static_cast<int>(stmt_.exprs.size() - 1);
   return true;
@@ -1199,9 +1213,8 @@ void Assembler::data_bytes(size_t pos, bool last_char_high) {
       const int column = t[pos].column;
       if (pass_ == 1) {
         // Only the size counts: skip the expression.
-        Expr e;
-        ExprError err;
-        if (!parse_expression(t, pos, e, err)) return;
+        int handle = -1;
+        if (!parse_expr_at(pos, handle)) return;
         emit_literal(0);
       } else {
         Value v;
@@ -1220,9 +1233,8 @@ void Assembler::data_words(size_t pos) {
   if (t[pos].kind == TokenKind::End) return statement_error("DW needs a value");
   for (;;) {
     if (pass_ == 1) {
-      Expr e;
-      ExprError err;
-      if (!parse_expression(t, pos, e, err)) return;
+      int handle = -1;
+      if (!parse_expr_at(pos, handle)) return;
       emit_word(Value{});
     } else {
       Value v;

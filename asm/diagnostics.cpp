@@ -2,6 +2,7 @@
 #include "asm/diagnostics.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace zlas {
 
@@ -14,15 +15,23 @@ std::string Diagnostics::where(const Position& at) const {
 
 void Diagnostics::report(const Position& at, const char* kind, const std::string& message) {
   std::string text = where(at) + ": " + kind + ": " + message + "\n";
-  for (int c = at.context; c >= 0;) {
-    const Context& ctx = sources_.context(c);
+  std::vector<int> chain;
+  for (int c = at.context; c >= 0; c = sources_.context(c).at.context) chain.push_back(c);
+  // A runaway recursion makes a long chain: its ends say what happened.
+  constexpr size_t kHead = 3, kTail = 2;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (chain.size() > kHead + kTail + 1 && i == kHead) {
+      text += "note: (" + std::to_string(chain.size() - kHead - kTail) + " more levels)\n";
+      i = chain.size() - kTail - 1;
+      continue;
+    }
+    const Context& ctx = sources_.context(chain[i]);
     const char* what = ctx.kind == ContextKind::Include ? "included from here"
                        : ctx.kind == ContextKind::Macro ? "in expansion of macro '"
                                                         : "in expansion of a repeat block";
     text += where(ctx.at) + ": note: " + what;
     if (ctx.kind == ContextKind::Macro) text += ctx.name + "'";
     text += "\n";
-    c = ctx.at.context;
   }
   std::fputs(text.c_str(), stderr);
   if (listener) listener(text);
