@@ -464,7 +464,7 @@ AssemblyResult Assembler::run() {
     if (main_file_ < 0) {
       diag_.error("cannot open " + quoted(opt_.source));
     } else if (sources_.file(main_file_).binary) {
-      diag_.error(Position{main_file_, 0, 0, -1}, "not assembly source: the file holds binary data");
+      diag_.error(Position{main_file_, 1, 1, -1}, "not assembly source: the file holds binary data");
     } else {
       module_name_ = base_name(opt_.source).substr(0, 8);
       run_pass(1);
@@ -535,6 +535,7 @@ void Assembler::run_pass(int pass) {
   while (reader_.next(line)) {
     if (++lines_ > kMaxLinesPerPass) {
       Position p = line.at;
+      p.column = 1;
       diag_.fatal(p, "more than " + std::to_string(kMaxLinesPerPass) +
                          " lines to assemble: a repeat or macro that does not end?");
     }
@@ -1378,7 +1379,7 @@ void Assembler::include_file(size_t pos, bool maclib) {
   if (maclib && name.find('.') == std::string::npos) name += ".LIB";
   const std::string path = find_include(name, sources_.file(stmt_.at.file).path, opt_.include_dirs);
   const int file = path.empty() ? -1 : sources_.load(path);
-  if (file < 0) return diag_.error_always(at_column(op_column_), "cannot open include file " + quoted(name));
+  if (file < 0) return diag_.error(at_column(op_column_), "cannot open include file " + quoted(name));
   if (sources_.file(file).binary) return statement_error(quoted(path) + " is not assembly source: it holds binary data");
   if (reader_.file_open(file)) return statement_error(quoted(path) + " includes itself");
   if (reader_.include_depth() >= kMaxIncludeDepth)
