@@ -45,6 +45,26 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 }  // namespace
 
+std::string with_addresses(const std::string& text, const std::map<std::string, uint16_t>& symbols) {
+  std::string out;
+  size_t at = 0;
+  for (size_t open; (open = text.find('{', at)) != std::string::npos;) {
+    size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    std::string name = text.substr(open + 1, close - open - 1);
+    unsigned offset = 0;
+    if (size_t plus = name.find('+'); plus != std::string::npos) {
+      offset = static_cast<unsigned>(std::stoul(name.substr(plus + 1)));
+      name.resize(plus);
+    }
+    out += text.substr(at, open - at);
+    auto it = symbols.find(name);
+    out += it == symbols.end() ? "{" + name + "?}" : hex4(static_cast<uint16_t>(it->second + offset));
+    at = close + 1;
+  }
+  return out + text.substr(at);
+}
+
 std::string hex4(uint16_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v);
@@ -109,12 +129,13 @@ void expect_calls(const CallTable& t, Cpu cpu) {
   p.source = call_program(t);
   p.input = t.input;
   p.cpu = cpu;
-  MachineRun r = build_and_run(p);
+  Built built;
+  MachineRun r = build_and_run(p, &built);
   EXPECT_TRUE(r.warm_boot()) << r.stop << "\n" << r.log;
   std::vector<std::string> got = lines_of(r.console);
   ASSERT_EQ(got.size(), t.calls.size()) << r.console;
   for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_EQ(got[i], t.calls[i].expect) << t.routine << ": " << t.calls[i].label;
+    EXPECT_EQ(got[i], with_addresses(t.calls[i].expect, built.symbols)) << t.routine << ": " << t.calls[i].label;
 }
 
 }  // namespace runtime_test

@@ -46,7 +46,7 @@ MachineRun build_and_run(const Program& p, Built* built = nullptr);
 struct Call {
   std::string label;  // what the case is, for messages
   std::string hl, de, bc;
-  std::string expect;  // without its line end
+  std::string expect;  // without its line end; {NAME} stands for NAME's address
   std::string a = "5AH";
 };
 
@@ -65,6 +65,10 @@ std::string call_program(const CallTable& t);
 // Runs the table's program and checks every line and the warm boot at the
 // end, naming the case of a line that differs.
 void expect_calls(const CallTable& t, Cpu cpu = Cpu::I8080);
+
+// `text` with every {NAME} or {NAME+N} (N decimal) replaced by the four hexadecimal digits of NAME's
+// address in the listing (a public label of the table's data, `NAME::`).
+std::string with_addresses(const std::string& text, const std::map<std::string, uint16_t>& symbols);
 
 // The hexadecimal digits of a 16-bit value as the routines print them.
 std::string hex4(uint16_t v);
