@@ -74,12 +74,15 @@ std::string hex4(uint16_t v) {
 Built build(const Sandbox& sb, const Program& p) {
   sb.write("prog.asm", p.source);
   expect_step(sb.run(ZLAS_PATH, {"-o", "prog.o", "prog.asm"}), "zlas prog.asm");
-  expect_step(sb.run(ZLAS_PATH, {"-o", "show.o", std::string(SOURCE_DIR) + "/tests/runtime/show.asm"}),
-              "zlas show.asm");
   std::vector<std::string> args = p.link_options;
   for (const char* word : {"-t", "-o", "prog.com"}) args.push_back(word);
-  for (const std::string& input : {kBuildDir + "/start.o", std::string("prog.o"), std::string("show.o")})
-    args.push_back(input);
+  args.push_back(kBuildDir + "/start.o");
+  args.push_back("prog.o");
+  if (p.with_show) {
+    expect_step(sb.run(ZLAS_PATH, {"-o", "show.o", std::string(SOURCE_DIR) + "/tests/runtime/show.asm"}),
+                "zlas show.asm");
+    args.push_back("show.o");
+  }
   args.push_back("-lrt");
   Built built;
   testsupport::RunResult link = sb.run_linker(args, {{"CLIB80", kBuildDir + "/"}});

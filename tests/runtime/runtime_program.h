@@ -23,6 +23,7 @@ struct Program {
   std::vector<std::string> link_options;  // put before the inputs, e.g. {"-s", "8000"}
   std::string input;                      // typed at the console
   Cpu cpu = Cpu::I8080;                   // the library is 8080 code: the 8080 runs it
+  bool with_show = true;                  // link the tests' SHOW module too
 };
 
 struct Built {
@@ -33,7 +34,7 @@ struct Built {
 };
 
 // Assembles the program and the tests' SHOW module, links start.o, the
-// program, SHOW and -lrt into prog.com with its listing. A failing step is
+// program, SHOW (unless with_show is false) and -lrt into prog.com with its listing. A failing step is
 // a test failure with the step's output.
 Built build(const Sandbox& sb, const Program& p);
 
