@@ -20,7 +20,7 @@ std::string pad(std::string s, size_t width) {
   return s;
 }
 
-std::string expand_tabs(const std::string& text, size_t indent) {
+std::string expand_tabs(const std::string& text, size_t indent) {  // tab stops every 8 from indent
   std::string out;
   for (const char c : text) {
     if (c == '\t') {
@@ -61,7 +61,7 @@ void Listing::flush_line() {
   while (next < fields_.size() && object.size() + fields_[next].size() + 1 <= kFieldWidth)
     object += fields_[next++] + " ";
   const std::string head = pad(std::to_string(number_), 5) + (expanded_ ? "+" : " ") + " " + loc + "  " + pad(object, kFieldWidth);
-  put(head + expand_tabs(text_, head.size()));
+  put(head + expand_tabs(text_, 0));
   while (next < fields_.size()) {
     std::string more;
     while (next < fields_.size() && (more.empty() || more.size() + fields_[next].size() + 1 <= kFieldWidth))

@@ -1,6 +1,5 @@
 #include "inspector/file_dump.h"
 
-#include <set>
 #include <vector>
 
 #include "inspector/module_dump.h"
@@ -32,17 +31,7 @@ bool modules_of(const Bytes& file, std::vector<objfmt::ObjectModule>& modules,
   std::vector<objfmt::DirectoryBlock> blocks;
   if (!objfmt::read_directory(file.data(), file.size(), blocks, error)) return false;
   if (directory) *directory = blocks;
-  std::set<uint16_t> seen;
-  for (const objfmt::DirectoryBlock& b : blocks) {
-    for (const objfmt::DirectoryEntry& e : b.entries) {
-      if (!seen.insert(e.block).second) continue;
-      objfmt::ObjectModule m;
-      const bool whole = objfmt::read_module(file.data(), file.size(), uint64_t{e.block} * objfmt::kLibraryBlockSize, m, error);
-      modules.push_back(std::move(m));
-      if (!whole) return false;
-    }
-  }
-  return true;
+  return objfmt::read_library_modules(file.data(), file.size(), blocks, modules, error);
 }
 
 void dump_directory(std::FILE* out, const std::vector<objfmt::DirectoryBlock>& blocks) {

@@ -39,8 +39,6 @@ std::vector<objfmt::Name8> defined_names(const objfmt::ObjectModule& m) {
   return names;
 }
 
-std::string block_text(const char* what, unsigned block) { return std::string(what) + std::to_string(block); }
-
 }  // namespace
 
 std::string member_name(const Member& m) {
@@ -61,29 +59,16 @@ bool read_library(const Bytes& file, Archive& archive, FormatError& error) {
     for (const objfmt::DirectoryEntry& e : b.entries) starts.insert(uint64_t{e.block} * objfmt::kLibraryBlockSize);
   }
 
-  std::map<uint16_t, size_t> member_of_block;
-  for (const objfmt::DirectoryBlock& b : blocks) {
-    for (size_t i = 0; i < b.entries.size(); ++i) {
-      const objfmt::DirectoryEntry& e = b.entries[i];
-      auto [it, fresh] = member_of_block.emplace(e.block, archive.members.size());
-      if (fresh) {
-        const uint64_t at = uint64_t{e.block} * objfmt::kLibraryBlockSize;
-        objfmt::ObjectModule m;
-        if (at >= file.size()) {
-          error = {uint64_t{b.block} * objfmt::kLibraryBlockSize + 4 + i * objfmt::kDirectoryEntrySize,
-                   "entry \"" + objfmt::printable_name(e.name) + "\" points to " +
-                       block_text("block ", e.block) + ", outside the file"};
-          return false;
-        }
-        if (!objfmt::read_module(file.data(), file.size(), at, m, error)) {
-          error.message = "module of entry \"" + objfmt::printable_name(e.name) + "\": " + error.message;
-          return false;
-        }
-        archive.members.push_back(take_member(file, m, *starts.upper_bound(at)));
-      }
-      archive.entries.push_back(Entry{e.name, it->second});
-    }
+  std::vector<objfmt::ObjectModule> modules;
+  if (!objfmt::read_library_modules(file.data(), file.size(), blocks, modules, error)) return false;
+  std::map<uint64_t, size_t> member_at;
+  for (const objfmt::ObjectModule& m : modules) {
+    member_at[m.offset] = archive.members.size();
+    archive.members.push_back(take_member(file, m, *starts.upper_bound(m.offset)));
   }
+  for (const objfmt::DirectoryBlock& b : blocks)
+    for (const objfmt::DirectoryEntry& e : b.entries)
+      archive.entries.push_back(Entry{e.name, member_at.at(uint64_t{e.block} * objfmt::kLibraryBlockSize)});
   return true;
 }
 

@@ -210,7 +210,13 @@ bool ItemDecoder::read_operand(Operand& operand, FormatError& error) {
 }
 
 bool ItemDecoder::next(Item& item, FormatError& error) {
-  if (done()) return false;
+  if (failed_ || done()) return false;
+  if (read_item(item, error)) return true;
+  failed_ = true;
+  return false;
+}
+
+bool ItemDecoder::read_item(Item& item, FormatError& error) {
   const size_t start = at_;
   const uint8_t first = bytes_[at_];
   item = Item{};

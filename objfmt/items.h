@@ -135,11 +135,12 @@ class ItemDecoder {
   // The next item; false when there is none (done()) or the bytes are no
   // item, then with `error` saying what and where (offsets in the stream).
   bool next(Item& item, FormatError& error);
-  bool done() const { return ended_ || at_ >= size_; }
+  bool done() const { return !failed_ && (ended_ || at_ >= size_); }
   bool saw_end_item() const { return ended_; }
   size_t position() const { return at_; }
 
  private:
+  bool read_item(Item& item, FormatError& error);
   bool read_operand(Operand& operand, FormatError& error);
   bool read_index(uint8_t first, uint16_t& n, FormatError& error);
   bool read_word(uint16_t& w, FormatError& error);
@@ -148,6 +149,7 @@ class ItemDecoder {
   size_t size_;
   size_t at_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
 };
 
 // How far a stream runs: up to and including its end item, or all of its

@@ -82,6 +82,32 @@ bool read_directory(const uint8_t* file, size_t file_size, std::vector<Directory
   }
 }
 
+bool read_library_modules(const uint8_t* file, size_t file_size, const std::vector<DirectoryBlock>& blocks,
+                          std::vector<ObjectModule>& modules, FormatError& error) {
+  std::unordered_set<uint16_t> seen;
+  for (const DirectoryBlock& b : blocks) {
+    for (size_t i = 0; i < b.entries.size(); ++i) {
+      const DirectoryEntry& e = b.entries[i];
+      if (!seen.insert(e.block).second) continue;
+      const uint64_t at = uint64_t{e.block} * kLibraryBlockSize;
+      const std::string entry = "entry \"" + printable_name(e.name) + "\"";
+      if (at >= file_size) {
+        error = {uint64_t{b.block} * kLibraryBlockSize + 4 + i * kDirectoryEntrySize,
+                 entry + block_message(" points to block %u, outside the file", e.block)};
+        return false;
+      }
+      ObjectModule m;
+      const bool whole = read_module(file, file_size, at, m, error);
+      modules.push_back(std::move(m));
+      if (!whole) {
+        error.message = "module of " + entry + ": " + error.message;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool write_library(const std::vector<Bytes>& modules, const std::vector<LibraryEntry>& entries, Bytes& out,
                    FormatError& error) {
   const size_t directory_count = std::max<size_t>(1, (entries.size() + kDirectoryEntries - 1) / kDirectoryEntries);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objfmt/format_error.h"
+#include "objfmt/module.h"
 #include "objfmt/records.h"
 
 namespace objfmt {
@@ -45,6 +46,12 @@ struct DirectoryBlock {
 // False when a directory block lies outside the file or the chain comes back
 // to a block it has passed.
 bool read_directory(const uint8_t* file, size_t file_size, std::vector<DirectoryBlock>& blocks, FormatError& error);
+
+// The modules a directory leads to, each once, in the order of their first
+// entries. False at an entry that points outside the file or to no module;
+// a module read in part is then the last one in `modules`.
+bool read_library_modules(const uint8_t* file, size_t file_size, const std::vector<DirectoryBlock>& blocks,
+                          std::vector<ObjectModule>& modules, FormatError& error);
 
 // An entry of a library to write: a name and the module it leads to.
 struct LibraryEntry {
