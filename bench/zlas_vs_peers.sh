@@ -17,14 +17,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-}
 if [[ -z "$build" ]]; then
   for c in "$here/build-bench" "$here/build"; do
-    [[ -x "$c/zlas" ]] && { build=$c; break; }
+    [[ -x "$c/asm/zlas" ]] && { build=$c; break; }
   done
 fi
 runs=${2:-5}
-[[ -n "$build" && -x "$build/zlas" && -x "$build/linker" ]] ||
+[[ -n "$build" && -x "$build/asm/zlas" && -x "$build/linker" ]] ||
   { echo "zlas and linker not found; give the build directory as the first argument" >&2; exit 2; }
 build=$(cd "$build" && pwd)
-zlas=$build/zlas
+zlas=$build/asm/zlas
 linker=$build/linker
 for tool in z80asm sdasz80 sdldz80; do
   command -v $tool >/dev/null || { echo "$tool not found (Debian packages z80asm, sdcc)" >&2; exit 2; }

@@ -5,6 +5,6 @@
 
         DSEG
 GREETING:
-        DB      'Hello from the assembler!',0DH,0AH,0
+        DB      'Hello from the linker!',0DH,0AH,0
 
         END

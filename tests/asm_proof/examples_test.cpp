@@ -30,7 +30,7 @@ const ExampleCase kExamples[] = {
       "sys.lib",
       {"examples/hello/lib/exit.asm", "examples/hello/lib/getc.asm"}},
      Cpu::I8080,
-     "Hello from the assembler!\r\n"},
+     "Hello from the linker!\r\n"},
     {"SortInZ80Mnemonics",
      {"sort", {"examples/sort/main.asm", "examples/sort/sort.asm"}, "numio.lib",
       {"examples/sort/lib/putdec.asm", "examples/sort/lib/putc.asm"}},
