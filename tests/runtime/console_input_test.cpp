@@ -15,7 +15,9 @@ TEST(ConsoleInput, GetcReadsOneCharacterAtATimeThen1AhAtTheEnd) {
   t.after = "CALL SHOWALL";
   t.input = "a";
   t.calls = {{"a letter", "1234H", "0D00EH", "0B00CH", "a|0061 1234 D00E B00C"},
-             {"the end of the input", "1234H", "0D00EH", "0B00CH", "\x1A|001A 1234 D00E B00C"}};
+             {"the end of the input", "1234H", "0D00EH", "0B00CH", "\x1A|001A 1234 D00E B00C"},
+             {"still the end", "1234H", "0D00EH", "0B00CH", "\x1A|001A 1234 D00E B00C"},
+             {"and again", "1234H", "0D00EH", "0B00CH", "\x1A|001A 1234 D00E B00C"}};
   expect_calls(t);
 }
 

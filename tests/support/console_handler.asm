@@ -4,7 +4,8 @@
 ; (status 10h: bit 0 set when a character has come in; data 11h).
 ;
 ;   C = 0   warm boot: jump to 0, where a HALT ends the run
-;   C = 1   read a character into A (and L), echoing it; 1Ah when none is left
+;   C = 1   read a character into A (and L), echoing it; 1Ah when none is left,
+;           and from then on
 ;   C = 2   write the character in E
 ;   C = 9   write the string at DE up to its '$'
 ;   C = 10  read a line into the buffer at DE (maximum length, count, text),
@@ -39,11 +40,17 @@ prints: ld a,(de)
         out (11h),a
         inc de
         jp prints
-getc:   in a,(10h)              ; A = the next character, or 1Ah when none
+getc:   ld a,(ended)            ; A = the next character, or 1Ah when none:
+        or a                    ; once the input has ended (no character, or
+        jp nz,atend             ; its 1Ah mark) it stays ended, whatever the
+        in a,(10h)              ; serial port shows afterwards
         rra
-        ld a,1Ah
-        ret nc
+        jp nc,atend
         in a,(11h)
+        cp 1Ah
+        ret nz
+atend:  ld a,1Ah
+        ld (ended),a
         ret
 conin:  call getc
         out (11h),a
@@ -80,3 +87,4 @@ rdend:  ld a,0Dh
         pop hl
         ld (hl),c
         ret
+ended:  db 0
