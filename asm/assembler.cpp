@@ -31,7 +31,7 @@ namespace {
 
 constexpr size_t kMaxMacroDepth = 100;
 constexpr size_t kMaxIncludeDepth = 32;
-constexpr uint64_t kMaxLinesPerPass = 4'000'000;
+constexpr uint64_t kMaxLinesPerPass = 1'000'000;
 constexpr uint32_t kSegmentLimit = 0x10000;
 
 enum class SegmentKind : uint8_t { Code, Data, Udata, Absolute, Common };
