@@ -121,8 +121,8 @@ std::vector<std::string> split_arguments(std::string_view text) {
       }
     } else if (c == '>' && angle > 0) {
       if (--angle == 0 && bracketed) continue;
-    } else if (angle == 0 && (c == '\'' || c == '"')) {
-      quote = c;
+    } else if ((c == '\'' || c == '"') && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
+      quote = c;  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
     } else if (angle == 0 && c == '(') {
       ++paren;
     } else if (angle == 0 && c == ')' && paren > 0) {

@@ -110,6 +110,8 @@ const Convention kSegments[] = {
 
 const Convention kMacros[] = {
     {"AngleBracketArguments", "M\tMACRO A,B\n\tDB A\n\tDB B\n\tENDM\n\tM <1,2>,3\n\tM <'a,b'>,<0>\n", {1, 2, 3, 'a', ',', 'b', 0}},
+    {"AngleBracketArgumentWithBracketInString", "M\tMACRO A\n\tDB A\n\tENDM\n\tM <' -> ',1>\n\tM <\"a>\",2>\n",
+     {' ', '-', '>', ' ', 1, 'a', '>', 2}},
     {"AmpersandConcatenates", "M\tMACRO N,R\nL&N:\tINR R\n\tDW L&N\n\tDB '&R&N'\n\tENDM\n\tM 1,A\n",
      {0x3C, 0x00, 0x01, 'A', '1'}},
     {"PercentPassesTheValue", "V\tEQU 7\nM\tMACRO N\n\tDB N\nX&N\tEQU 1\n\tENDM\n\tM %V*2\n\tDB X14\n", {14, 1}},

@@ -94,10 +94,26 @@ const ClassicProgram kPrograms[] = {
      "Sum of squares: 650\r\n"
      "Checksum: EBD7H\r\n"},
     {"RelocatingAssemblerStyleZ80", "sorter.mac", {}, Cpu::Z80,
-     "SORTER 2.0\r\n"
+     "SORTER 3.0\r\n"
      "512 3 1000 42 7 65535 0 300 99 42\r\n"
      "0 3 7 42 42 99 300 512 1000 65535\r\n"
+     "min 0, max 65535, middle 99, distinct 9\r\n"
+     "find 42:3 99:5 300:6 5:- 65535:9 1:-\r\n"
      "ASEG/CSEG/DSEG/COMMON/\r\n"
+     "LEVEL LEVEL same 2\r\n"
+     "SORTER RETROS differs 2\r\n"
+     "ROTOR ROTOR same 2\r\n"
+     "Z80 08Z differs 0\r\n"
+     "QUEUE EUEUQ differs 4\r\n"
+     "MADAM MADAM same 2\r\n"
+     "rle AAAABBBCCDAAAAAAAAAAAX -> 4A3B2C1D9A2A1X ok\r\n"
+     "fib 0 1 1 2 3 5 8 13 21 34 55 89\r\n"
+     "    144 233 377 610 987 1597 2584 4181 6765 10946 17711\r\n"
+     "fib checked 21 of 21\r\n"
+     "TABLE is absolute\r\n"
+     "COUNT is data\r\n"
+     "NITEMS is absolute\r\n"
+     "HIRUN is absolute\r\n"
      "***728002\r\n"
      "done\r\n"},
 };
