@@ -135,6 +135,7 @@ class Assembler final : public EvalEnv {
   void declare_marked_externals(const Expr& e);
   void error(int column, const std::string& message) override { diag_.error(at_column(column), message); }
   bool external_record(uint16_t record) override {
+    if (pass_ == 1) return record >= symbols_.all().size() || symbols_.all()[record].kind == SymbolKind::External;
     for (const Symbol& s : symbols_.all())
       if (s.record == record) return s.kind == SymbolKind::External;
     return true;
@@ -221,6 +222,7 @@ class Assembler final : public EvalEnv {
 
   // Output.
   void assign_records();
+  uint16_t symbol_reference(size_t index) const;
   void check_records();
   std::vector<ListSymbol> listed_symbols();
   bool active() const { return conditionals_.empty() || conditionals_.back().active; }
@@ -344,7 +346,7 @@ Value Assembler::symbol_value(const ExprNode& node) {
     case SymbolKind::Common: {
       Value v;
       v.base = Base::Symbol;
-      v.symbol = s.record < 0 ? 0 : static_cast<uint16_t>(s.record);
+      v.symbol = symbol_reference(static_cast<size_t>(&s - symbols_.all().data()));
       return v;
     }
   }
@@ -368,8 +370,7 @@ Value Assembler::location_at(uint32_t pc) {
     case SegmentKind::Udata: v.base = Base::Udata; break;
     case SegmentKind::Common: {
       v.base = Base::Symbol;
-      const int record = symbols_.all()[s.symbol].record;
-      v.symbol = record < 0 ? 0 : static_cast<uint16_t>(record);
+      v.symbol = symbol_reference(s.symbol);
       break;
     }
   }
@@ -912,6 +913,15 @@ void Assembler::define_label(const Token& name, bool make_public) {
   if (make_public) symbols_.get(name.text).is_public = true;
 }
 
+// A value relative to an external symbol or a common block names it: in pass
+// 1 by its entry in the symbol table (records are not numbered yet), in pass
+// 2 by its record.
+uint16_t Assembler::symbol_reference(size_t index) const {
+  if (pass_ == 1) return static_cast<uint16_t>(index);
+  const int record = symbols_.all()[index].record;
+  return record < 0 ? 0 : static_cast<uint16_t>(record);
+}
+
 void Assembler::assign_records() {
   int next = 0;
   record_marks_.clear();
@@ -921,6 +931,15 @@ void Assembler::assign_records() {
     if (!global) continue;
     s.record = next++;
     record_marks_.push_back(s.kind == SymbolKind::Common ? '!' : s.kind == SymbolKind::External ? '*' : ' ');
+  }
+  // The values pass 1 left, as a forward reference in pass 2 sees them
+  // (a label in a common block, a name equated to an external), now name
+  // their records.
+  for (Symbol& s : symbols_.all()) {
+    if ((s.kind != SymbolKind::Label && s.kind != SymbolKind::Variable) || s.value.base != Base::Symbol) continue;
+    const size_t index = s.value.symbol;
+    const int record = index < symbols_.all().size() ? symbols_.all()[index].record : -1;
+    s.value.symbol = record < 0 ? 0 : static_cast<uint16_t>(record);
   }
 }
 

@@ -6,17 +6,46 @@
 
 namespace classictest {
 
-Build build_program(const testsupport::Sandbox& sb, const std::vector<std::pair<std::string, std::string>>& sources) {
-  Build b;
-  std::vector<std::string> link{"-b", "100", "-c", "100", "-o", "prog.bin"};
-  b.assembled = true;
+namespace {
+
+// Assembles each source into its .o; the object names, in order.
+std::vector<std::string> assemble_all(const testsupport::Sandbox& sb,
+                                      const std::vector<std::pair<std::string, std::string>>& sources, Build& b) {
+  std::vector<std::string> objects;
   for (const auto& [name, text] : sources) {
     sb.write(name, text);
     const std::string object = name.substr(0, name.rfind('.')) + ".o";
     const zlastest::ZlasRun run = zlastest::run_zlas(sb, {"-o", object, name});
     b.messages += run.err + run.out;
     if (run.status != 0 || !sb.exists(object)) b.assembled = false;
-    link.push_back(object);
+    objects.push_back(object);
+  }
+  return objects;
+}
+
+}  // namespace
+
+Build build_program(const testsupport::Sandbox& sb, const std::vector<std::pair<std::string, std::string>>& sources) {
+  return build_program(sb, sources, {});
+}
+
+Build build_program(const testsupport::Sandbox& sb, const std::vector<std::pair<std::string, std::string>>& sources,
+                    const std::vector<std::pair<std::string, std::string>>& library) {
+  Build b;
+  std::vector<std::string> link{"-b", "100", "-c", "100", "-o", "prog.bin"};
+  b.assembled = true;
+  for (const std::string& object : assemble_all(sb, sources, b)) link.push_back(object);
+  if (!library.empty()) {
+    std::vector<std::string> zlar{"r", "classic.lib"};
+    for (const std::string& object : assemble_all(sb, library, b)) zlar.push_back(object);
+    if (!b.assembled) return b;
+    const testsupport::RunResult made = sb.run(ZLAR_PATH, zlar);
+    b.messages += made.output + made.errors;
+    if (made.status != 0 || !sb.exists("classic.lib")) {
+      b.assembled = false;
+      return b;
+    }
+    link.push_back("classic.lib");
   }
   if (!b.assembled) return b;
   const testsupport::RunResult linked = sb.run_linker(link);

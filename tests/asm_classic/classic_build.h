@@ -21,6 +21,12 @@ struct Build {
 // modules, in that order, with `linker -b 100 -c 100 -o prog.bin`.
 Build build_program(const testsupport::Sandbox& sb, const std::vector<std::pair<std::string, std::string>>& sources);
 
+// The same, with the modules of `library` (name, text) assembled too, put in
+// the library classic.lib by `zlar r` and named behind the modules, for the
+// linker to take what they need from it.
+Build build_program(const testsupport::Sandbox& sb, const std::vector<std::pair<std::string, std::string>>& sources,
+                    const std::vector<std::pair<std::string, std::string>>& library);
+
 // The image without the zero bytes the linker adds to round a segment to an
 // even size: `expected_size` bytes, when everything behind them is zero.
 testsupport::Bytes without_padding(const testsupport::Bytes& image, size_t expected_size);

@@ -104,6 +104,8 @@ const Convention kSegments[] = {
     {"PhaseInsideAseg", "\tASEG\n\tORG 100H\n\tDB 1\n\t.PHASE 0\nZ:\tDW Z\n\tDW $\n\t.DEPHASE\nB1:\tDW B1\n",
      {1, 0, 0, 0x02, 0x00, 0x05, 0x01}},
     {"BlankCommon", "\tLXI H,CB\n\tCOMMON //\nCB:\tDB 7,8\n", {0x21, 0x04, 0x01, 0, 7, 8}},
+    {"ForwardReferenceIntoCommonBesidePublics", "\tJMP EX##\nP::\tLHLD V\n\tRET\n\tCOMMON /BLK/\nV:\tDW 1234H\n",
+     {0xC3, 0x07, 0x01, 0x2A, 0x08, 0x01, 0xC9, 0xC9, 0x34, 0x12}, "EX::\tRET\n"},
     {"NamedCommonSharedByTwoModules", "\tLHLD V2\n\tCOMMON /BLK/\nV1:\tDW 1111H\nV2:\tDW 2222H\n",
      {0x2A, 0x08, 0x01, 0x2A, 0x06, 0x01, 0x11, 0x11, 0x22, 0x22}, "\tLHLD W1\n\tCOMMON /BLK/\nW1:\tDS 2\n"},
 };

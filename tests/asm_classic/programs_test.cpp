@@ -1,6 +1,7 @@
-// Whole programs in the classic styles, one per family, assembled as they
-// stand, linked with their code at 100h and run on the emulated machine:
-// each must print what it was written to print.
+// Whole programs in the classic styles, one per family and one more of two
+// modules, the second taken from a library, assembled as they stand, linked
+// with their code at 100h and run on the emulated machine: each must print
+// what it was written to print.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,6 +29,7 @@ struct ClassicProgram {
   std::vector<const char*> libraries;  // files it reads with MACLIB or INCLUDE
   Cpu cpu;
   const char* console;
+  std::vector<const char*> library_modules = {};  // put in a library by zlar, linked from it
 };
 
 void PrintTo(const ClassicProgram& p, std::ostream* os) { *os << p.name; }
@@ -39,7 +41,9 @@ TEST_P(ClassicPrograms, PrintWhatTheirAuthorsMeant) {
   ASSERT_TRUE(testsupport::installed(testsupport::kAltairz80, "simh"));
   testsupport::Sandbox sb;
   for (const char* library : p.libraries) sb.write(library, program_file(library));
-  const classictest::Build b = classictest::build_program(sb, {{p.source, program_file(p.source)}});
+  std::vector<std::pair<std::string, std::string>> modules;
+  for (const char* module : p.library_modules) modules.emplace_back(module, program_file(module));
+  const classictest::Build b = classictest::build_program(sb, {{p.source, program_file(p.source)}}, modules);
   ASSERT_TRUE(b.linked) << b.messages;
   EXPECT_EQ(b.messages.find("warning"), std::string::npos) << b.messages;
   testsupport::MachineSetup setup;
@@ -116,6 +120,20 @@ const ClassicProgram kPrograms[] = {
      "HIRUN is absolute\r\n"
      "***728002\r\n"
      "done\r\n"},
+    {"RelocatingAssemblerStyleZ80WithLibraryModule", "tally.mac", {}, Cpu::Z80,
+     "TALLY 1.0\r\n"
+     "letters 96\r\n"
+     "words 24, longest LIQUOR (6)\r\n"
+     "A  4 ****\r\n"
+     "E  6 ******\r\n"
+     "H  4 ****\r\n"
+     "I  5 *****\r\n"
+     "O  9 *********\r\n"
+     "R  4 ****\r\n"
+     "T  4 ****\r\n"
+     "U  6 ******\r\n"
+     "characters written: 171\r\n",
+     {"conout.mac"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulator, ClassicPrograms, testing::ValuesIn(kPrograms),
