@@ -1,0 +1,65 @@
+// The linker run with less address space than a link needs ends with its
+// designed message and status: no crash, no hang, and no short image passed
+// off as a success.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
+#include "tools/objbuild/object_builder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LINKER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LINKER_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using testsupport::Sandbox;
+
+constexpr int kModules = 1024;
+constexpr uint16_t kModuleLength = 0xFFF0;
+
+// An object file of 1,024 one-byte modules, each 65,520 bytes from the last,
+// the space between them left as holes: 64 MB to read, a few blocks on disk.
+// The linker holds an input in memory as far as it reads it.
+void write_spread_object(const Sandbox& sb, const std::string& name) {
+  objbuild::Module m("M");
+  m.bytes({0xC9}).module_length(kModuleLength);
+  const objbuild::Bytes module = m.build();
+  std::ofstream out(sb.path(name), std::ios::binary | std::ios::trunc);
+  for (int i = 0; i < kModules; ++i) {
+    out.seekp(static_cast<std::streamoff>(i) * kModuleLength);
+    out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  }
+}
+
+TEST(MemoryExhaustion, InputLargerThanTheAddressSpaceEndsTheLink) {
+#ifdef LINKER_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit that would bite";
+#else
+  Sandbox sb;
+  write_spread_object(sb, "big.o");
+  {
+    SCOPED_TRACE("with the address space it needs, the link succeeds");
+    auto r = sb.run_linker({"-o", "big.bin", "big.o"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(sb.read("big.bin").size(), size_t{kModules});
+    std::filesystem::remove(sb.path("big.bin"));
+  }
+  sb.limit_address_space(uint64_t{48} << 20);
+  auto r = sb.run_linker({"-o", "big.bin", "big.o"});
+  EXPECT_EQ(r.output, linkfix::kBanner + "file: big.o(M) Insufficent memory!\n");
+  EXPECT_EQ(r.status, 10);
+  EXPECT_EQ(sb.files(), std::vector<std::string>{"big.o"});  // no image, short or whole
+#endif
+}
+
+}  // namespace
