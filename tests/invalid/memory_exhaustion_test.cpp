@@ -30,7 +30,7 @@ constexpr uint16_t kModuleLength = 0xFFF0;
 // An object file of 1,024 one-byte modules, each 65,520 bytes from the last,
 // the space between them left as holes: 64 MB to read, a few blocks on disk.
 // The linker holds an input in memory as far as it reads it.
-void write_spread_object(const Sandbox& sb, const std::string& name) {
+[[maybe_unused]] void write_spread_object(const Sandbox& sb, const std::string& name) {
   objbuild::Module m("M");
   m.bytes({0xC9}).module_length(kModuleLength);
   const objbuild::Bytes module = m.build();

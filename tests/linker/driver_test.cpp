@@ -305,7 +305,16 @@ INSTANTIATE_TEST_SUITE_P(Origins, BelowTheBase,
                                          std::vector<std::string>{"-b", "200", "-c", "1ff"},
                                          std::vector<std::string>{"-b", "200", "-d", "100"},
                                          // The code origin wraps past 0xFFFF to 2.
-                                         std::vector<std::string>{"-b", "ffff"}));
+                                         std::vector<std::string>{"-b", "ffff"}),
+                         [](const auto& info) {
+                           // The words, options spelt out: b_200_c_1ff.
+                           std::string name;
+                           for (const std::string& w : info.param) {
+                             if (!name.empty()) name += '_';
+                             name += w[0] == '-' ? w.substr(1) : w;
+                           }
+                           return name;
+                         });
 
 // --- errors counted before pass 2 -------------------------------------------------------
 
