@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "linker/command_line.h"
 #include "linker/diagnostics.h"
+#include "linker/help.h"
 #include "linker/link_context.h"
 #include "linker/output_guard.h"
 #include "linker/pass1/end_pass1.h"
@@ -40,20 +42,36 @@ void allocate_image_buffers(LinkContext& ctx) {
   fatal(ctx, "Insufficent memory!");
 }
 
-// Checks that code and data do not overlap and sets the image size: from the
-// base address to the end of the higher segment, rounded up to even.
+constexpr uint32_t kMemoryTop = 0x10000;  // the first address past the target's memory
+
+// The layout is checked on true values, so that no segment wraps round the
+// top of memory unnoticed; a segment may end exactly at the top.
+bool below_base(const LinkContext& ctx) {
+  return ctx.code_extent.origin < ctx.base_address || ctx.data_extent.origin < ctx.base_address;
+}
+
+bool exceeds_memory(const LinkContext& ctx) {
+  return ctx.code_extent.end() > kMemoryTop || ctx.data_extent.end() > kMemoryTop ||
+         ctx.udata_extent.end() > kMemoryTop;
+}
+
+bool segments_overlap(const LinkContext& ctx) {
+  const SegmentExtent& code = ctx.code_extent;
+  const SegmentExtent& data = ctx.data_extent;
+  return code.origin < data.origin ? code.end() > data.origin : data.end() > code.origin;
+}
+
+// Checks that the program fits in memory and that code and data do not
+// overlap, and sets the image size: from the base address to the end of the
+// higher segment, rounded up to even. Uninitialised data takes no room in
+// the image.
 void lay_out_image(LinkContext& ctx) {
-  uint16_t length;
-  if (ctx.code_origin < ctx.data_origin) {
-    if (static_cast<uint16_t>(ctx.code_origin + ctx.code_size) > ctx.data_origin)
-      error(ctx, "Code and data regions overlap");
-    length = static_cast<uint16_t>(ctx.data_origin + ctx.data_size - ctx.base_address);
-  } else {
-    if (static_cast<uint16_t>(ctx.data_origin + ctx.data_size) > ctx.code_origin)
-      error(ctx, "Code and data regions overlap");
-    length = static_cast<uint16_t>(ctx.code_origin + ctx.code_size - ctx.base_address);
-  }
-  ctx.image_size = (static_cast<uint32_t>(length) + 1) & ~static_cast<uint32_t>(1);
+  if (exceeds_memory(ctx)) error(ctx, "Program is too large to link.");
+  if (segments_overlap(ctx) || start_jump_covers_data(ctx)) error(ctx, "Code and data regions overlap");
+  const SegmentExtent& code = ctx.code_extent;
+  const SegmentExtent& data = ctx.data_extent;
+  const uint32_t end = code.origin < data.origin ? data.end() : code.end();
+  ctx.image_size = (end - ctx.base_address + 1) & ~static_cast<uint32_t>(1);
 }
 
 void print_summary(LinkContext& ctx) {
@@ -63,21 +81,57 @@ void print_summary(LinkContext& ctx) {
                static_cast<unsigned long>(ctx.image_size + ctx.udata_size));
 }
 
+// The side files next to the output, in the order they are written.
+struct SideFile {
+  bool LinkContext::*wanted;
+  const char* extension;
+  const char* failure;  // the message when the file cannot be created
+  void (*write)(LinkContext&);
+};
+
+const SideFile side_files[] = {
+    {&LinkContext::want_sym, ".sym", "Cannot create symbol table output %s", write_sym_file},
+    {&LinkContext::want_rsm, ".rsm", "Cannot create overlay symbol table output %s", write_rsm_file},
+};
+
+// A side file is never written over the image: its name may be the image's
+// (an output named x.sym with -t) or name the same file. Both are checked
+// before either is written, so a refused link leaves no side file behind.
+void check_side_names(LinkContext& ctx) {
+  for (const SideFile& side : side_files) {
+    if (!(ctx.*side.wanted)) continue;
+    std::string side_name = make_name(ctx.output_name, side.extension);
+    if (side_name == ctx.output_name || same_file(side_name, ctx.output_name))
+      fatal(ctx, side.failure, side_name.c_str());
+  }
+}
+
 // Creates a side file next to the output (the listing or the root-symbol
-// module) and has `write` fill it.
-void write_side_file(LinkContext& ctx, const char* extension, const char* failure, void (*write)(LinkContext&)) {
-  std::string side_name = make_name(ctx.output_name, extension);
+// module) and has it written.
+void write_side_file(LinkContext& ctx, const SideFile& side) {
+  std::string side_name = make_name(ctx.output_name, side.extension);
   if (!names_file_read(ctx, side_name)) ctx.side_stream.reset(std::fopen(side_name.c_str(), "wb"));
-  if (!ctx.side_stream) fatal(ctx, failure, side_name.c_str());
-  write(ctx);
+  if (!ctx.side_stream) fatal(ctx, side.failure, side_name.c_str());
+  side.write(ctx);
   ctx.side_stream.reset();
+}
+
+void write_side_files(LinkContext& ctx) {
+  check_side_names(ctx);
+  for (const SideFile& side : side_files)
+    if (ctx.*side.wanted) write_side_file(ctx, side);
 }
 
 }  // namespace
 
 std::string make_name(const std::string& source, const std::string& extension) {
-  size_t dot = source.rfind('.');
-  return (dot == std::string::npos ? source : source.substr(0, dot)) + extension;
+  // Only the last path component has an extension, and a period that begins
+  // it (a hidden name, "." or "..") starts none.
+  const size_t slash = source.rfind('/');
+  const size_t component = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = source.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > component;
+  return (has_extension ? source.substr(0, dot) : source) + extension;
 }
 
 void pass2(LinkContext& ctx) {
@@ -100,6 +154,7 @@ void pass2(LinkContext& ctx) {
 }
 
 int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
+  if (std::optional<int> status = answer_help_or_version(words, ctx.out)) return *status;
   try {
     std::fputs("C Linker Vers. 1.06D\n", ctx.out);
     ctx.symbols.init_symbols();
@@ -115,12 +170,10 @@ int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
     if (ctx.output_name.empty()) ctx.output_name = make_name(ctx.first_input, ctx.output_extension);
     select_format(ctx);
     end_pass1(ctx);
-    if (ctx.code_origin < ctx.base_address || ctx.data_origin < ctx.base_address)
-      fatal(ctx, "-C or -D value less than base address");
+    if (below_base(ctx)) fatal(ctx, "-C or -D value less than base address");
     lay_out_image(ctx);
     print_summary(ctx);
-    if (ctx.want_sym) write_side_file(ctx, ".sym", "Cannot create symbol table output %s", write_sym_file);
-    if (ctx.want_rsm) write_side_file(ctx, ".rsm", "Cannot create overlay symbol table output %s", write_rsm_file);
+    write_side_files(ctx);
     if (ctx.error_count == 0) pass2(ctx);
   } catch (const LinkAbort& abort) {
     std::fflush(ctx.out);

@@ -17,8 +17,10 @@ int run_link(LinkContext& ctx, const std::vector<std::string>& words);
 
 void pass2(LinkContext& ctx);
 
-// The source name with everything from its last "." replaced by the
-// extension (which begins with its own "."), or with the extension appended.
+// The source name with everything from the last "." of its last path
+// component (after the last "/") replaced by the extension, which begins
+// with its own "."; or with the extension appended when that component has
+// no "." other than one it begins with.
 std::string make_name(const std::string& source, const std::string& extension);
 
 }  // namespace linker

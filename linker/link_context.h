@@ -29,6 +29,15 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// A segment on true values, without the 16-bit wrap: where the layout places
+// it and its size summed over the modules. Only the checks of the layout read
+// these; every value shown or written is the 16-bit one.
+struct SegmentExtent {
+  uint32_t origin = 0;
+  uint32_t size = 0;
+  uint32_t end() const { return origin + size; }
+};
+
 struct LinkContext {
   std::FILE* out = stdout;  // where every message goes
 
@@ -60,6 +69,9 @@ struct LinkContext {
   uint16_t udata_size = 0;
   uint32_t image_size = 0;
   uint16_t udata_end = 0;
+  SegmentExtent code_extent;   // the code
+  SegmentExtent data_extent;   // initialised data, common blocks included
+  SegmentExtent udata_extent;  // uninitialised data, sized externals included
   uint16_t root_code_size = 0;
   uint16_t root_data_size = 0;
   uint16_t root_udata_size = 0;

@@ -14,4 +14,7 @@ struct LinkContext;
 // name is spelt.
 bool names_file_read(const LinkContext& ctx, const std::string& path);
 
+// Whether the two paths name one existing file on disk.
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace linker

@@ -13,16 +13,17 @@ bool check_base(ConverterState& st) {
     return end_run(st, 1);
   }
 
-  // Bytes the image lacks stay zero.
+  // Bytes the image lacks stay zero; a range that then runs past the end of
+  // the image reports it.
   for (uint8_t& b : st.record_buf) b = 0;
-  if (std::fseek(st.input_fd, 0, SEEK_SET) == 0) {
-    std::size_t got = 0;
-    while (got < 3) {
-      std::size_t n = std::fread(st.record_buf + got, 1, 3 - got, st.input_fd);
-      if (n == 0) break;
-      got += n;
-    }
+  if (std::fseek(st.input_fd, 0, SEEK_SET) != 0) return read_failed(st);
+  std::size_t got = 0;
+  while (got < 3) {
+    std::size_t n = std::fread(st.record_buf + got, 1, 3 - got, st.input_fd);
+    if (n == 0) break;
+    got += n;
   }
+  if (std::ferror(st.input_fd)) return read_failed(st);
 
   const uint16_t target = static_cast<uint16_t>(st.record_buf[1] | (st.record_buf[2] << 8));
   if (target < st.corg || target > st.cend) {

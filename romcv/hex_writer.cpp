@@ -116,32 +116,50 @@ bool put_end_record(ConverterState& st) {
   return write_line(st, line, out);
 }
 
+namespace {
+
+// Ends a range: the bytes still in the record go out.
+bool finish_range(ConverterState& st) { return st.record_count == 0 || put_record(st); }
+
+}  // namespace
+
+bool image_failed(ConverterState& st, const char* message) {
+  // The bytes read so far go out as records, as at the end of a range; no
+  // end record follows, so no reader takes the output as whole.
+  if (!finish_range(st)) return false;
+  std::fputs(message, st.messages);
+  return end_run(st, 1);
+}
+
+bool read_failed(ConverterState& st) { return image_failed(st, "romcv: error reading input file!\n"); }
+
 bool convert_range(ConverterState& st, uint16_t start, uint16_t end) {
   // The listing's end addresses are the first addresses after their
   // segments, so a range holds end - start bytes, counted modulo 65536: a
   // segment may end at the top of memory (end 0) or wrap past it.
   uint16_t remaining = static_cast<uint16_t>(end - start);
+  if (remaining == 0) return true;
   const long offset = static_cast<uint16_t>(start - st.image_base);
-  // A failed seek or read ends the range as the end of the image would.
-  if (remaining != 0 && std::fseek(st.input_fd, offset, SEEK_SET) == 0) {
-    uint8_t block[kBlockSize];
-    while (remaining != 0) {
-      std::size_t got = std::fread(block, 1, kBlockSize, st.input_fd);
-      if (got == 0) break;
-      if (got > remaining) got = remaining;
-      // Fill the record from the block; a full record goes out at once.
-      for (std::size_t i = 0; i < got;) {
-        const std::size_t take = std::min<std::size_t>(sizeof st.record_buf - st.record_count, got - i);
-        std::memcpy(st.record_buf + st.record_count, block + i, take);
-        st.record_count = static_cast<uint16_t>(st.record_count + take);
-        i += take;
-        if (st.record_count == sizeof st.record_buf && !put_record(st)) return false;
-      }
-      remaining = static_cast<uint16_t>(remaining - got);
+  if (std::fseek(st.input_fd, offset, SEEK_SET) != 0) return read_failed(st);
+  uint8_t block[kBlockSize];
+  while (remaining != 0) {
+    std::size_t got = std::fread(block, 1, kBlockSize, st.input_fd);
+    if (got == 0) {
+      if (std::ferror(st.input_fd)) return read_failed(st);
+      return image_failed(st, "romcv: image file too short!\n");
     }
+    if (got > remaining) got = remaining;
+    // Fill the record from the block; a full record goes out at once.
+    for (std::size_t i = 0; i < got;) {
+      const std::size_t take = std::min<std::size_t>(sizeof st.record_buf - st.record_count, got - i);
+      std::memcpy(st.record_buf + st.record_count, block + i, take);
+      st.record_count = static_cast<uint16_t>(st.record_count + take);
+      i += take;
+      if (st.record_count == sizeof st.record_buf && !put_record(st)) return false;
+    }
+    remaining = static_cast<uint16_t>(remaining - got);
   }
-  if (st.record_count != 0) return put_record(st);
-  return true;
+  return finish_range(st);
 }
 
 bool close_output(ConverterState& st) {

@@ -10,9 +10,15 @@ namespace romcv {
 
 // Converts the image's bytes of the addresses from `start` up to, not
 // including, `end` (the range wraps past 0xFFFF like every address) into data
-// records at the running `record_addr`. A range that runs past the end of
-// the image ends with it. Leaves `record_count` at 0.
+// records at the running `record_addr`. Leaves `record_count` at 0. A range
+// that runs past the end of the image, or a failed seek or read, ends the
+// run after the records of the bytes read so far.
 [[nodiscard]] bool convert_range(ConverterState& st, uint16_t start, uint16_t end);
+
+// Ends the run with `message` when the image fails a range: the bytes of the
+// range read so far go out as records first.
+[[nodiscard]] bool image_failed(ConverterState& st, const char* message);
+[[nodiscard]] bool read_failed(ConverterState& st);
 
 // Writes `record_buf` (`record_count` bytes, at least 1) as one data record
 // at `record_addr`, then advances `record_addr` past it and empties the buffer.

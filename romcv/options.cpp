@@ -44,10 +44,22 @@ bool create_output(ConverterState& st, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   // Records go out through a large buffer: few writes for a whole image.
-  std::setvbuf(f, nullptr, _IOFBF, kOutputBufferSize);
+  // The buffer is the converter's own, since the C library may ignore the
+  // size asked for when it is to allocate the buffer itself.
+  st.output_buffer.resize(kOutputBufferSize);
+  std::setvbuf(f, st.output_buffer.data(), _IOFBF, st.output_buffer.size());
   st.created_output = f;
   st.output_file = f;
   return true;
+}
+
+// The image's name up to the first period of its last path component (what
+// follows the last '/'); a period that begins that component ends nothing.
+std::string base_name_of(const std::string& image_name) {
+  const std::size_t slash = image_name.rfind('/');
+  const std::size_t component = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = image_name.find('.', component + 1);
+  return image_name.substr(0, dot);
 }
 
 bool open_image(ConverterState& st, const std::string& path) {
@@ -59,7 +71,7 @@ bool open_image(ConverterState& st, const std::string& path) {
   std::setvbuf(f, nullptr, _IONBF, 0);
   st.input_fd = f;
   st.image_name = path;
-  st.base_name = path.substr(0, path.find('.'));
+  st.base_name = base_name_of(path);
   return true;
 }
 

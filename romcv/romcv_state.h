@@ -42,11 +42,14 @@ struct ConverterState {
   TextInput menu_input;           // standard input, read by the menu
 
   std::string image_name;                  // as given on the command line
-  std::string base_name;                   // image_name up to its first '.'
+  std::string base_name;                   // image_name up to the first '.' of its last component
   std::vector<std::string> listings_read;  // every listing opened so far
   // The output file the converter created. After a later option '.' the
   // records go to `messages` instead and this file stays empty.
   std::FILE* created_output = nullptr;
+  // The buffer of the created output; it outlives the stream, which is
+  // closed before the state goes away.
+  std::vector<char> output_buffer;
 
   int exit_status = 0;
 };

@@ -1,8 +1,10 @@
 #include "romcv/run.h"
 
 #include <new>
+#include <optional>
 
 #include "romcv/base_check.h"
+#include "romcv/help.h"
 #include "romcv/hex_writer.h"
 #include "romcv/options.h"
 #include "romcv/romcv_state.h"
@@ -30,6 +32,7 @@ bool convert(ConverterState& st, const std::vector<std::string>& args) {
 }  // namespace
 
 int run_romcv(const std::vector<std::string>& args, std::FILE* in, std::FILE* out) {
+  if (std::optional<int> status = answer_help_or_version(args, out)) return *status;
   ConverterState st;
   st.messages = out;
   st.menu_input.file = in;

@@ -8,6 +8,7 @@ namespace linker {
 namespace {
 
 uint16_t round_up_even(uint16_t address) { return static_cast<uint16_t>((address + 1) & 0xFFFE); }
+uint32_t round_up_even(uint32_t address) { return (address + 1) & ~static_cast<uint32_t>(1); }
 
 const char* name_chars(const SymbolEntry* e) { return reinterpret_cast<const char*>(e->name.data()); }
 
@@ -23,6 +24,7 @@ void allocate_common_blocks(LinkContext& ctx) {
     }
     e->value = ctx.data_size;
     ctx.data_size = static_cast<uint16_t>(ctx.data_size + size);
+    ctx.data_extent.size += size;
     list_unlink(e);
     list_append(e, st.dend);
   }
@@ -40,6 +42,7 @@ void resolve_externals(LinkContext& ctx) {
       e->type = kUdata;
       e->value = ctx.udata_size;
       ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + size);
+      ctx.udata_extent.size += size;
       list_append(e, st.uend);
     } else if (name_text(e->name) == "STKTOP") {
       e->type = kAbsolute;
@@ -61,9 +64,12 @@ void rebase_list(SymbolEntry* head, uint16_t origin) {
 void end_pass1(LinkContext& ctx) {
   SymbolTable& st = ctx.symbols;
   if (!ctx.code_given) ctx.code_origin = static_cast<uint16_t>(ctx.base_address + 3);
+  ctx.code_extent.origin = ctx.code_given ? ctx.code_origin : ctx.base_address + 3u;
   if (!ctx.data_given) ctx.data_origin = round_up_even(static_cast<uint16_t>(ctx.code_origin + ctx.code_size));
+  ctx.data_extent.origin = ctx.data_given ? ctx.data_origin : round_up_even(ctx.code_extent.end());
   allocate_common_blocks(ctx);
   if (!ctx.udata_given) ctx.udata_origin = round_up_even(static_cast<uint16_t>(ctx.data_origin + ctx.data_size));
+  ctx.udata_extent.origin = ctx.udata_given ? ctx.udata_origin : round_up_even(ctx.data_extent.end());
   resolve_externals(ctx);
   st.cend->value = ctx.code_size;
   rebase_list(st.corg, ctx.code_origin);

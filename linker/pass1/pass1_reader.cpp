@@ -34,6 +34,17 @@ void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t
   }
 }
 
+namespace {
+
+// The first bytes of a file that is no object module are no module name: the
+// message names the file alone, and sends none of its bytes to the terminal.
+[[noreturn]] void refuse_foreign_file(LinkContext& ctx) {
+  ctx.module_header.name[0] = 0;
+  fatal(ctx, "Not an object file!");
+}
+
+}  // namespace
+
 int open_input(LinkContext& ctx, const std::string& name) {
   ctx.current_file_name = name;
   ctx.current_file = &ctx.current_file_name;
@@ -42,9 +53,9 @@ int open_input(LinkContext& ctx, const std::string& name) {
   if (!ctx.input_stream) return -1;
   if (ctx.pass == 2) return 0;
   ctx.files_read.push_back(name);
-  if (!read_header(ctx)) fatal(ctx, "Not an object file!");
+  if (!read_header(ctx)) refuse_foreign_file(ctx);
   uint16_t magic = ctx.module_header.magic;
-  if (magic != kObjectMagic && magic != kRootMagic && magic != kLibraryMagic) fatal(ctx, "Not an object file!");
+  if (magic != kObjectMagic && magic != kRootMagic && magic != kLibraryMagic) refuse_foreign_file(ctx);
   add_input(ctx, InputEntry::kFile, name);
   return 0;
 }
@@ -94,6 +105,9 @@ void read_module(LinkContext& ctx, uint32_t offset) {
   ctx.code_size = static_cast<uint16_t>(ctx.code_size + h.code_bytes);
   ctx.data_size = static_cast<uint16_t>(ctx.data_size + h.data_bytes);
   ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);
+  ctx.code_extent.size += h.code_bytes;
+  ctx.data_extent.size += h.data_bytes;
+  ctx.udata_extent.size += h.udata_bytes;
 }
 
 }  // namespace linker

@@ -184,7 +184,7 @@ void load_module(LinkContext& ctx, uint32_t offset) {
 
   for (;;) {
     int c = ctx.input_stream->get();
-    if (c < 0) return;  // the file ends between items: the module ends without its end step
+    if (c < 0) fatal(ctx, "Object file is bad!");  // the file ends before the module's end item
     uint8_t item = static_cast<uint8_t>(c);
     uint8_t lo = item & 0x0F;
     switch (item >> 4) {

@@ -22,6 +22,14 @@ const OutputFormat format_table[] = {
     {0, 1, "ovr", ovr_select, ovr_open, ovr_close},
 };
 
+constexpr uint16_t kJumpSize = 3;
+
+// The com format writes its start-up jump only when the code leaves room
+// for it at the base.
+bool writes_start_jump(const LinkContext& ctx) {
+  return ctx.code_origin >= static_cast<uint16_t>(ctx.base_address + kJumpSize);
+}
+
 uint16_t entry_address(const LinkContext& ctx) { return ctx.entry_point ? ctx.entry_point : ctx.code_origin; }
 
 void set_bases(LinkContext& ctx, uint32_t header_length) {
@@ -75,13 +83,19 @@ void com_open(LinkContext& ctx) {
 }
 
 void com_close(LinkContext& ctx) {
-  if (ctx.code_origin >= static_cast<uint16_t>(ctx.base_address + 3)) {
+  if (writes_start_jump(ctx)) {
     ctx.cur_segment = 0;
     set_address(ctx, ctx.base_address);
     emit_byte(ctx, kJumpOpcode);
     emit_word(ctx, entry_address(ctx));
   }
   flush_image(ctx);
+}
+
+bool start_jump_covers_data(const LinkContext& ctx) {
+  const SegmentExtent& data = ctx.data_extent;
+  return ctx.close_hook == com_close && writes_start_jump(ctx) && data.size != 0 &&
+         data.origin < ctx.base_address + static_cast<uint32_t>(kJumpSize);
 }
 
 void ovr_select(LinkContext& ctx) {

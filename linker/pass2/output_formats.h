@@ -36,4 +36,8 @@ void ovr_open(LinkContext& ctx);
 void ovr_close(LinkContext& ctx);
 void image_open(LinkContext& ctx);
 
+// Whether the com format's start-up jump, when it is written, would lie over
+// initialised data at the base.
+bool start_jump_covers_data(const LinkContext& ctx);
+
 }  // namespace linker

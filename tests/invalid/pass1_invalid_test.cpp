@@ -95,8 +95,8 @@ std::vector<Case> fatal_cases() {
        {{"x.o", truncated(object_file({small("A", "a")}), object_file({small("A", "a")}).size() - 23)}},
        {"-t", "x.o"}, "file: x.o Not an object file!\n", 10},
       {"a foreign magic number", {{"x.o", foreign_zero}}, {"-t", "x.o"}, "file: x.o Not an object file!\n", 10},
-      // The header was read, so its name field is shown as the module name.
-      {"a text file", {{"t.txt", text_bytes}}, {"-t", "t.txt"}, "file: t.txt(llo, wor) Not an object file!\n", 10},
+      // Its first bytes are no module name: the file is named alone.
+      {"a text file", {{"t.txt", text_bytes}}, {"-t", "t.txt"}, "file: t.txt Not an object file!\n", 10},
       {"a foreign file after a good one",
        {{"a.o", object_file({small("A", "a")})}, {"b.o", foreign_zero}}, {"a.o", "b.o"},
        "file: b.o Not an object file!\n", 10},

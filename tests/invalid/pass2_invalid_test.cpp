@@ -2,8 +2,7 @@
 // records are read for the first time: items and operands cut off by the end
 // of the file, operand forms that do not exist, and files that changed
 // between the passes. Each ends with the exact message, in the context of
-// the file and module, and exit status 10; the end of the file between two
-// items is the quiet end of the module.
+// the file and module, and exit status 10.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,35 +98,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"byte_operand_index", {0xF1, 0xA0}},
                       CutCase{"branch_operand", {0xF2}},
                       CutCase{"entry_operand", {0xF6}},
-                      CutCase{"relword_operand", {0xFA}}),
+                      CutCase{"relword_operand", {0xFA}},
+                      // Whole items, then the end of the file where the end item belongs.
+                      CutCase{"no_end_item_after_a_literal", {}},
+                      CutCase{"no_end_item_after_a_second_literal", {0x10, 0x02}},
+                      CutCase{"no_end_item_after_a_filler", {0xFF}},
+                      CutCase{"no_end_item_after_a_gap", {0x80, 0x00}},
+                      CutCase{"no_end_item_after_a_switch", {0xF5}}),
     [](const ::testing::TestParamInfo<CutCase>& p) { return std::string(p.param.name); });
 
-// ---- The end of the file between two items ----
+// ---- The end of the file before the end item ----
 
-TEST(Pass2Invalid, EndOfFileBetweenItemsEndsTheModuleWithoutItsEndStep) {
-  // CUT stores 01 and ends without its end item: the running code address
-  // is not advanced by CUT's two bytes, so NEXT's byte lands on CUT's.
+// However many whole items came before, a module the file cuts off before its
+// end item is bad, and so is every file that follows it unread.
+TEST(Pass2Invalid, EndOfFileBeforeTheEndItemIsBadBeforeTheNextFileIsRead) {
   Module next("NEXT");
   next.bytes({0x02});
   LinkResult r = link_cut({}, {{"next.o", object_file({next})}});
-  EXPECT_EQ(r.run.output, kBanner + summary(0, 3, 0, 0, 4));
-  EXPECT_EQ(r.run.status, 0);
-  EXPECT_EQ(hex(r.image), hex({0x02, 0x00, 0x00, 0x00}));
-}
-
-TEST(Pass2Invalid, EndOfFileAfterWholeItemsKeepsWhatWasStored) {
-  struct Case {
-    Bytes tail;
-    Bytes image;
-  };
-  for (const Case& c : {Case{{}, {0x01, 0x00}}, Case{{0x10, 0x02}, {0x01, 0x02}}, Case{{0xFF}, {0x01, 0x00}},
-                        Case{{0x80, 0x00}, {0x01, 0x00}}, Case{{0xF5}, {0x01, 0x00}}}) {
-    SCOPED_TRACE(hex(c.tail));
-    LinkResult r = link_cut(c.tail);
-    EXPECT_EQ(r.run.output, kBanner + summary(0, 2, 0, 0, 2));
-    EXPECT_EQ(r.run.status, 0);
-    EXPECT_EQ(hex(r.image), hex(c.image));
-  }
+  EXPECT_EQ(r.run.output, kBanner + summary(0, 3, 0, 0, 4) + "file: cut.o(CUT) Object file is bad!\n");
+  EXPECT_EQ(r.run.status, 10);
 }
 
 // ---- Operand forms 0xF0 to 0xFF that do not exist ----

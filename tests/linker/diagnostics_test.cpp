@@ -79,14 +79,14 @@ TEST(FileContext, FailureToOpenNamesOnlyTheFile) {
   EXPECT_EQ(sb.files(), std::vector<std::string>{kProg});
 }
 
-// The first 24 bytes were read as a header before they were refused, so the
-// context shows what lies in its name field.
-TEST(FileContext, ForeignFileShowsTheNameFieldOfItsFirstBytes) {
+// The first 24 bytes of a foreign file are no module name: the context names
+// the file alone.
+TEST(FileContext, ForeignFileIsNamedAlone) {
   Sandbox sb;
   sb.write(kProg, prog_object());
   sb.write("notes.txt", "Not an object module, but long enough for a header.");
   RunResult r = sb.run_linker({kProg, "notes.txt"});
-  EXPECT_EQ(r.output, kBanner + "file: notes.txt(t an obj) Not an object file!\n");
+  EXPECT_EQ(r.output, kBanner + "file: notes.txt Not an object file!\n");
   EXPECT_EQ(r.status, 10);
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"notes.txt", kProg}));
 }

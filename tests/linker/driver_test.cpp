@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"upper_case_input", "PROG.O", {}, named({}, "PROG.com")},
         NameCase{"cut_at_the_last_dot", "a.b.c", {"-t"}, named({}, "a.b.com"), "a.b.sym"},
         NameCase{"dot_in_a_backslash_directory", "lib.d\\prog", {}, named({}, "lib.com")},
-        NameCase{"dot_in_a_directory", "lib.d/prog", {}, named({}, "lib.com")},
+        NameCase{"dot_in_a_directory", "lib.d/prog", {"-t"}, named({}, "lib.d/prog.com"), "lib.d/prog.sym"},
         NameCase{"input_in_a_directory", "sub/prog.o", {"-t"}, named({}, "sub/prog.com"), "sub/prog.sym"},
         NameCase{"given_without_a_dot", "prog.o", {"-o", "out", "-t", "-r"}, named(kBareImage, "out"), "out.sym",
                  "out.rsm"},
@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A length of 0xFFFF rounds up to 0x10000, past 16 bits; so does the total.
         SummaryCase{"length_of_65535",
                     {"-o", "main.img"},
-                    declared_code(0xFFFF, 0x10),
-                    "Base: 0000   Code: ffff  Data: 0000  Udata: 0010  Total: 010010\n",
+                    declared_code(0xFFFF, 0),
+                    "Base: 0000   Code: ffff  Data: 0000  Udata: 0000  Total: 010000\n",
                     "main.img",
                     Bytes(0x10000, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -282,9 +282,19 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"code_at_the_base",
                    {"-b", "200", "-c", "200"},
                    {.base = 0x200, .code = 0x200, .data = 0x204, .udata = 0x206, .jump = false}},
+        // com: the start-up jump would be written over data under its three bytes.
+        LayoutCase{"data_under_the_jump", {"-d", "100", "-c", "200"}, {.code = 0x200, .data = 0x100, .udata = 0x102},
+                   true},
+        LayoutCase{"data_under_the_jumps_last_byte",
+                   {"-d", "102", "-c", "200"},
+                   {.code = 0x200, .data = 0x102, .udata = 0x104},
+                   true},
+        LayoutCase{"data_just_above_the_jump", {"-d", "103", "-c", "200"}, {.code = 0x200, .data = 0x103, .udata = 0x106}},
+        // The start-up jump would be written over the data at the base.
         LayoutCase{"data_at_the_base",
                    {"-b", "200", "-d", "200", "-c", "210"},
-                   {.base = 0x200, .code = 0x210, .data = 0x200, .udata = 0x202}}),
+                   {.base = 0x200, .code = 0x210, .data = 0x200, .udata = 0x202},
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class BelowTheBase : public testing::TestWithParam<std::vector<std::string>> {};
@@ -303,9 +313,7 @@ TEST_P(BelowTheBase, IsFatalBeforeTheSummary) {
 INSTANTIATE_TEST_SUITE_P(Origins, BelowTheBase,
                          testing::Values(std::vector<std::string>{"-c", "50"}, std::vector<std::string>{"-d", "ff"},
                                          std::vector<std::string>{"-b", "200", "-c", "1ff"},
-                                         std::vector<std::string>{"-b", "200", "-d", "100"},
-                                         // The code origin wraps past 0xFFFF to 2.
-                                         std::vector<std::string>{"-b", "ffff"}),
+                                         std::vector<std::string>{"-b", "200", "-d", "100"}),
                          [](const auto& info) {
                            // The words, options spelt out: b_200_c_1ff.
                            std::string name;

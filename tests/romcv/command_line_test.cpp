@@ -103,13 +103,17 @@ TEST(DefaultNames, DefaultOutputCannotBeCreated) {
   EXPECT_EQ(r.status, 1);
 }
 
-// The default output and listing are the image's name up to its first period.
-TEST(DefaultNames, AreCutAtTheFirstPeriod) {
+// The default output and listing are the image's name up to the first period
+// of its last path component; a period that begins the component counts not.
+TEST(DefaultNames, AreCutAtTheFirstPeriodOfTheLastComponent) {
   struct Case {
     std::string image, listing, output;
   };
   for (const Case& c : {Case{"a.b.c", "a.sym", "a.hex"}, Case{"prog", "prog.sym", "prog.hex"},
-                        Case{"d.x/prog.com", "d.sym", "d.hex"}}) {
+                        Case{"prog.com", "prog.sym", "prog.hex"},
+                        Case{"my.dir/hello.com", "my.dir/hello.sym", "my.dir/hello.hex"},
+                        Case{"d.x/p.q.r", "d.x/p.sym", "d.x/p.hex"}, Case{"d.x/prog", "d.x/prog.sym", "d.x/prog.hex"},
+                        Case{"sub/.p.com", "sub/.p.sym", "sub/.p.hex"}, Case{"a.b/c.d/e", "a.b/c.d/e.sym", "a.b/c.d/e.hex"}}) {
     SCOPED_TRACE(c.image);
     Sandbox sb;
     sb.write(c.image, prog_image());

@@ -32,6 +32,8 @@ inline const std::string kMenu =
     ". -- send output to stdout\n"
     "options: ";
 inline const std::string kEndRecord = ":00000001FF\r\n";
+inline const std::string kTooShort = "romcv: image file too short!\n";
+inline const std::string kReadError = "romcv: error reading input file!\n";
 
 // The standard program of these tests: a com image linked at 0x100 whose
 // start-up jump leads to the code at 0x103; 13 bytes of code up to 0x110,

@@ -70,22 +70,32 @@ TEST(Records, AddressesWrapPastFFFF) {
   EXPECT_EQ(got[2].addr, 0x000Cu);
 }
 
-TEST(Records, StopAtTheEndOfTheImage) {
+// A range that runs past the end of the image ends the run: the bytes read
+// so far go out as records, then the message, and no end record follows.
+TEST(Records, ARangePastTheEndOfTheImageIsAnError) {
   struct Case {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // after the image's name
     std::string listing;
     Bytes image;
+    std::string output;  // where the records go
     std::vector<Record> records;
   };
   const Bytes twenty = com_image(0x103, pattern(17, 0xE0));
   for (const Case& c : {
-           // No code, and data beyond the image: the end record alone.
-           Case{"NoDataRecord", {"-b100"}, linker_listing(0x100, 0x100, 0x200, 0x210), pattern(16), {}},
-           Case{"CodeRunsPastTheEnd", {}, linker_listing(0x103, 0x200, 0x400, 0x410), twenty,
+           Case{"CodeRunsPastTheEnd", {}, linker_listing(0x103, 0x200, 0x400, 0x410), twenty, "prog.hex",
                 join(data_records(0x100, slice(twenty, 0, 3)), data_records(0x103, slice(twenty, 3, 17)))},
-           Case{"EmptyRanges", {}, linker_listing(0x103, 0x103, 0x103, 0x103), twenty,
-                data_records(0x100, slice(twenty, 0, 3))},
+           Case{"DataRunsPastTheEnd", {}, linker_listing(0x103, 0x105, 0x105, 0x120), twenty, "prog.hex",
+                join(join(data_records(0x100, slice(twenty, 0, 3)), data_records(0x103, slice(twenty, 3, 2))),
+                     data_records(0x105, slice(twenty, 5, 15)))},
+           // No code, and data beyond the image: no record at all.
+           Case{"DataBeyondTheEnd", {"-b100"}, linker_listing(0x100, 0x100, 0x200, 0x210), pattern(16), "prog.hex",
+                {}},
+           Case{"EmptyImage", {"-b103"}, linker_listing(0x103, 0x104, 0x104, 0x104), {}, "prog.hex", {}},
+           // A blank after b: base 0, and 100 names the output. The jump goes
+           // out at 0; the code lies at offset 0x103, past the end.
+           Case{"BlankAfterTheBaseOption", {"-b", "100"}, linker_listing(0x103, 0x110, 0x110, 0x118), prog_image(),
+                "100", data_records(0, slice(prog_image(), 0, 3))},
        }) {
     SCOPED_TRACE(c.name);
     Sandbox sb;
@@ -94,14 +104,50 @@ TEST(Records, StopAtTheEndOfTheImage) {
     std::vector<std::string> args{"prog.com"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     RunResult r = sb.run_romcv(args);
+    EXPECT_EQ(r.output.substr(first_line(r.output).size()), kTooShort);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(parse_hex(testsupport::to_string(sb.read(c.output))), c.records);
+  }
+}
+
+// Ranges that end at the end of the image, or hold nothing, are whole.
+TEST(Records, RangesUpToTheEndOfTheImageAreWhole) {
+  const Bytes twenty = com_image(0x103, pattern(17, 0xE0));
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<Record> records;
+  };
+  for (const Case& c : {
+           Case{"EmptyRanges", linker_listing(0x103, 0x103, 0x103, 0x103), data_records(0x100, slice(twenty, 0, 3))},
+           Case{"DataEndsAtTheEnd", linker_listing(0x103, 0x105, 0x105, 0x114),
+                join(join(data_records(0x100, slice(twenty, 0, 3)), data_records(0x103, slice(twenty, 3, 2))),
+                     data_records(0x105, slice(twenty, 5, 15)))},
+       }) {
+    SCOPED_TRACE(c.name);
+    Sandbox sb;
+    sb.write("prog.com", twenty);
+    sb.write("prog.sym", c.listing);
+    RunResult r = sb.run_romcv({"prog.com"});
+    EXPECT_EQ(r.output, first_line(r.output));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(parse_hex(testsupport::to_string(sb.read("prog.hex"))), with_end(c.records));
   }
+}
+
+// On standard output the records read so far come before the message.
+TEST(StandardOutput, RecordsReadSoFarComeBeforeTheMessage) {
   Sandbox sb;
-  sb.write("prog.com", pattern(16));
-  sb.write("prog.sym", linker_listing(0x100, 0x100, 0x200, 0x210));
-  EXPECT_EQ(sb.run_romcv({"prog.com", "-b100"}).status, 0);
-  EXPECT_EQ(testsupport::to_string(sb.read("prog.hex")), kEndRecord);
+  sb.write("prog.com", com_image(0x103, pattern(2, 0x11)));
+  sb.write("prog.sym", linker_listing(0x103, 0x108, 0x108, 0x108));
+  RunResult r = sb.run_romcv({"prog.com", "-."});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, summary(0x100, 0x103, 0x108, 0x108, 0x108) +
+                          ":03010000C30301"
+                          "35\r\n"
+                          ":020103001112D7\r\n" +
+                          kTooShort);
+  EXPECT_EQ(sb.files(), (std::vector<std::string>{"prog.com", "prog.sym"}));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

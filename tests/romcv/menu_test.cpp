@@ -43,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"EmptyLine", {"prog.com", "-?"}, "\n", kMenu + kProgSummary, 0, kProgHex},
         MenuCase{"BeforeTheImage", {"-?", "prog.com"}, "l\n", kMenu + kProgSummary, 0, kProgHexLower},
         MenuCase{"SeveralLettersWithBlanks", {"prog.com", "-?"}, "b0 s\n",
-                 kMenu + summary(0, 0x103, 0x110, 0x110, 0x118), 0,
-                 // Base 0: the jump goes out at 0, code and data lie beyond the image's end.
-                 ": 03 0000 00 C3 03 01 36\r\n: 00 0000 01 FF\r\n"},
+                 kMenu + summary(0, 0x103, 0x110, 0x110, 0x118) + "romcv: image file too short!\n", 1,
+                 // Base 0: the jump goes out at 0, the code lies beyond the image's end.
+                 ": 03 0000 00 C3 03 01 36\r\n"},
         MenuCase{"NestedMenu", {"prog.com", "-?"}, "?\nl\n", kMenu + kMenu + kProgSummary, 0, kProgHexLower},
         MenuCase{"RestOfStringAfterTheMenu", {"prog.com", "-?s"}, "l\n", kMenu + kProgSummary, 0,
                  kProgHexLowerSpaced},

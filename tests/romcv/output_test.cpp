@@ -113,7 +113,6 @@ TEST(InProcess, EveryEndIsAReturn) {
   write_prog(sb);
   const std::string image = sb.path("prog.com").string();
   const std::string hex = sb.path("out.hex").string();
-  const bool plain_dir = sb.dir().string().find('.') == std::string::npos;
   for (const Case& c : {Case{{"romcv"}, 1, kUsage}, Case{{"romcv", "-x"}, 0, ""},
                         Case{{"romcv", "-?"}, 0, kMenu}, Case{{"romcv", "-q", "-X"}, 0, kInvalid}}) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -130,7 +129,6 @@ TEST(InProcess, EveryEndIsAReturn) {
     std::fclose(in);
     std::fclose(out);
   }
-  if (!plain_dir) GTEST_SKIP() << "the scratch directory's path holds a period";
   std::FILE* out = std::tmpfile();
   ASSERT_TRUE(out);
   EXPECT_EQ(romcv::run_romcv({"romcv", image, hex}, nullptr, out), 0);

@@ -190,10 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"TargetAboveCend", {"-b0f0"}, kSmall, jump_image(0x109), kMoved, 0,
                  concat({data_records(0xF0, slice(jump_image(0x109), 0, 3)),
                          data_records(0xF3, slice(kImg103, 3, 5)), data_records(0xF8, slice(kImg103, 8, 2))})},
-        // Bytes the image lacks are sent as zeros.
-        BaseCase{"ImageOfTwoBytes", {}, kSmall, Bytes{0xC3, 0x03}, kMoved, 0,
-                 concat({data_records(0x100, Bytes{0xC3, 0x03, 0x00})})},
-        BaseCase{"EmptyImage", {}, kSmall, Bytes{}, kMoved, 0, concat({data_records(0x100, Bytes{0, 0, 0})})},
+        // Bytes the image lacks are sent as zeros; then the code runs past
+        // the end of the image, and no end record follows.
+        BaseCase{"ImageOfTwoBytes", {}, kSmall, Bytes{0xC3, 0x03}, kMoved + kTooShort, 1,
+                 data_records(0x100, Bytes{0xC3, 0x03, 0x00})},
+        BaseCase{"EmptyImage", {}, kSmall, Bytes{}, kMoved + kTooShort, 1, data_records(0x100, Bytes{0, 0, 0})},
         BaseCase{"CodeTwoAboveBase", {}, {0x102, 0x108, 0x108, 0x10A}, kImg103, kTooLow, 1, {}},
         BaseCase{"DataBelowBase", {}, {0x103, 0x108, 0x0FF, 0x10A}, kImg103, kTooLow, 1, {}},
         BaseCase{"OriginZero", {}, {0x000, 0x108, 0x108, 0x10A}, kImg103, kTooLow, 1, {}},

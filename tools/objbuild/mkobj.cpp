@@ -4,8 +4,10 @@
 //   mkobj input.txt [-o output]
 //
 // Without -o the output is the input name with its extension replaced by
-// ".o", or by ".lib" when the text describes a library.
+// ".o", or by ".lib" when the text describes a library. The output is never
+// written over the input.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -25,6 +27,12 @@ std::string replace_extension(const std::string& name, const std::string& ext) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ext;
   return name.substr(0, dot) + ext;
+}
+
+// Whether the output would be written over the input, however either is spelt.
+bool names_the_input(const std::string& output, const std::string& input) {
+  std::error_code ec;
+  return output == input || (std::filesystem::equivalent(output, input, ec) && !ec);
 }
 
 }  // namespace
@@ -59,6 +67,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (output.empty()) output = replace_extension(input, r.library ? ".lib" : ".o");
+  if (names_the_input(output, input)) {
+    std::fprintf(stderr, "mkobj: %s is the input; it is not overwritten\n", output.c_str());
+    return 1;
+  }
 
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
