@@ -121,8 +121,8 @@ namespace {
 // Ends a range: the bytes still in the record go out.
 bool finish_range(ConverterState& st) { return st.record_count == 0 || put_record(st); }
 
-}  // namespace
-
+// Ends the run with `message` when the image fails a range: the bytes of the
+// range read so far go out as records first.
 bool image_failed(ConverterState& st, const char* message) {
   // The bytes read so far go out as records, as at the end of a range; no
   // end record follows, so no reader takes the output as whole.
@@ -130,6 +130,8 @@ bool image_failed(ConverterState& st, const char* message) {
   std::fputs(message, st.messages);
   return end_run(st, 1);
 }
+
+}  // namespace
 
 bool read_failed(ConverterState& st) { return image_failed(st, "romcv: error reading input file!\n"); }
 

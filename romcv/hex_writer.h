@@ -15,9 +15,8 @@ namespace romcv {
 // run after the records of the bytes read so far.
 [[nodiscard]] bool convert_range(ConverterState& st, uint16_t start, uint16_t end);
 
-// Ends the run with `message` when the image fails a range: the bytes of the
-// range read so far go out as records first.
-[[nodiscard]] bool image_failed(ConverterState& st, const char* message);
+// Ends the run when the image cannot be read ("romcv: error reading input
+// file!"): the bytes of the range read so far go out as records first.
 [[nodiscard]] bool read_failed(ConverterState& st);
 
 // Writes `record_buf` (`record_count` bytes, at least 1) as one data record
