@@ -62,4 +62,23 @@ TEST(MemoryExhaustion, InputLargerThanTheAddressSpaceEndsTheLink) {
 #endif
 }
 
+// A menu line is read whole, however long: one longer than the memory there
+// is ends the run with a message, not with an abort.
+TEST(MemoryExhaustion, MenuLineLargerThanTheAddressSpaceEndsTheConversion) {
+#ifdef LINKER_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit that would bite";
+#else
+  Sandbox sb;
+  sb.write("prog.com", testsupport::Bytes{0xC3, 0x03, 0x01, 0xC9});
+  sb.write("prog.sym", std::string("0103 _Corg_\r\n0104 _Cend_\r\n0104 _Dorg_\r\n0104 _Dend_\r\n"));
+  sb.limit_address_space(uint64_t{48} << 20);
+  auto r = sb.run_romcv({"prog.com", "-?"}, std::string(size_t{64} << 20, 'l'));
+  EXPECT_EQ(r.output,
+            "b -- set base address\nl -- lower case hex digits\ns -- spaced format for legibility\n"
+            "t -- specify symbol table file\nx -- exit this program\n. -- send output to stdout\noptions: "
+            "romcv: out of memory!\n");
+  EXPECT_EQ(r.status, 1);
+#endif
+}
+
 }  // namespace
