@@ -24,6 +24,14 @@ struct InputEntry {
   uint32_t module_offset = 0;  // kind 2: offset of the module in the file opened last
 };
 
+// Told by the library search of every module it takes, before the module is
+// read, with the name it is taken for. Nothing in the link depends on it.
+struct LinkContext;
+struct SearchObserver {
+  virtual ~SearchObserver() = default;
+  virtual void module_taken(const LinkContext& ctx, const Name8& name, uint16_t block) = 0;
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const { if (f) std::fclose(f); }
 };
@@ -96,6 +104,7 @@ struct LinkContext {
   std::vector<std::string> files_read;
 
   SymbolTable symbols;
+  SearchObserver* search_observer = nullptr;  // null: nobody watches
 
   // Output format and pass-2 state.
   uint16_t format_id = 0;

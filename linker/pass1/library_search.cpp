@@ -52,17 +52,15 @@ void search_library(LinkContext& ctx) {
     if (!directory_blocks_read.insert(block).second) fatal(ctx, "library format is invalid!");
     read_directory_block(ctx, block, dir);
     for (int i = 0; i < kDirectoryEntries; ++i) {
-      const uint8_t* entry = dir + 4 + i * kDirectoryEntrySize;
-      uint16_t module_block = get_word(entry + 8);
-      if (module_block == 0) return;
-      if (module_block == last_loaded) continue;
-      Name8 name;
-      std::copy(entry, entry + 8, name.begin());
-      if (!wanted(ctx, name)) continue;
-      last_loaded = module_block;
-      load_library_module(ctx, module_block);
+      const objfmt::DirectoryEntry entry = objfmt::decode_directory_entry(dir, i);
+      if (entry.block == 0) return;
+      if (entry.block == last_loaded) continue;
+      if (!wanted(ctx, entry.name)) continue;
+      last_loaded = entry.block;
+      if (ctx.search_observer) ctx.search_observer->module_taken(ctx, entry.name, entry.block);
+      load_library_module(ctx, entry.block);
     }
-    block = get_word(dir + 2);
+    block = objfmt::directory_next_block(dir);
     if (block == 0) return;
   }
 }

@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
+#include "objfmt/library.h"
+
 namespace linker {
 
 struct LinkContext;
 
-constexpr uint32_t kLibraryBlockSize = 128;
-constexpr uint32_t kDirectoryBlockSize = 1024;
-constexpr int kDirectoryEntries = 102;
-constexpr int kDirectoryEntrySize = 10;
+using objfmt::kDirectoryBlockSize;
+using objfmt::kDirectoryEntries;
+using objfmt::kDirectoryEntrySize;
+using objfmt::kLibraryBlockSize;
 
 // Searches the library that is the current input.
 void search_library(LinkContext& ctx);

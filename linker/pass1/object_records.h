@@ -1,91 +1,47 @@
 // The fixed parts of an object module: the 24-byte header, the 14-byte symbol
-// records and the 6-byte value records. Every multi-byte field is stored
-// little-endian, the byte order of the target.
+// records and the 6-byte value records. Their layouts and constants are the
+// object-format library's; the linker reads them under its own rules.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
+#include "objfmt/records.h"
 
 namespace linker {
 
-using Name8 = std::array<uint8_t, 8>;  // NUL-padded, no terminator at 8 characters
+using objfmt::Name8;
 
-constexpr uint16_t kObjectMagic = 0x1A04;
-constexpr uint16_t kRootMagic = 0xF0FE;
-constexpr uint16_t kLibraryMagic = 0xF3F0;
+using objfmt::kLibraryMagic;
+using objfmt::kObjectMagic;
+using objfmt::kRootMagic;
 
-constexpr size_t kHeaderSize = 24;
-constexpr size_t kSymbolRecordSize = 14;
-constexpr size_t kValueRecordSize = 6;
+using objfmt::kHeaderSize;
+using objfmt::kSymbolRecordSize;
+using objfmt::kValueRecordSize;
 
-// Symbol types.
-enum SymbolType : uint8_t {
-  kAbsolute = 1,
-  kCode = 2,
-  kData = 3,
-  kCommon = 4,
-  kRelative = 5,
-  kRoot = 6,
-  kExternal = 7,
-  kWeak = 8,
-  kUdata = 9,
-};
+using objfmt::SymbolType;
+using objfmt::kAbsolute;
+using objfmt::kCode;
+using objfmt::kCommon;
+using objfmt::kData;
+using objfmt::kExternal;
+using objfmt::kRelative;
+using objfmt::kRoot;
+using objfmt::kUdata;
+using objfmt::kWeak;
 
-// Symbol flags.
-constexpr uint8_t kGlobalFlag = 0x08;
-constexpr uint8_t kRootFlag = 0x20;
+using objfmt::kGlobalFlag;
+using objfmt::kRootFlag;
 
-struct ModuleHeader {
-  uint16_t magic = 0;
-  Name8 name{};
-  uint16_t code_bytes = 0;
-  uint16_t data_bytes = 0;
-  uint16_t udata_bytes = 0;
-  uint16_t value_offset = 0;
-  uint16_t symbol_offset = 0;
-  uint16_t value_end = 0;
-  uint16_t module_length = 0;
+using objfmt::ModuleHeader;
+using objfmt::SymbolRecord;
+using objfmt::ValueRecord;
 
-  // The counts derived from the offsets; a remainder is ignored.
-  uint16_t symbol_count() const { return static_cast<uint16_t>((value_offset - symbol_offset) / kSymbolRecordSize); }
-  uint16_t value_count() const { return static_cast<uint16_t>((value_end - value_offset) / kValueRecordSize); }
-  // The offsets must run forwards: symbol records, then value records.
-  bool offsets_consistent() const { return value_offset >= symbol_offset && value_end >= value_offset; }
-  // With symbol_offset 24 the records follow the header and the loader items
-  // follow the records; otherwise the items follow the header.
-  bool records_first() const { return symbol_offset == kHeaderSize; }
-};
+using objfmt::get_word;
+using objfmt::put_word;
 
-struct SymbolRecord {
-  uint8_t type = 0;
-  uint8_t flags = 0;
-  uint16_t value = 0;
-  uint16_t base = 0;
-  Name8 name{};
-
-  bool is_global() const { return (flags & kGlobalFlag) != 0; }
-  // A global record marked as a root symbol reads as type 6 whatever its type byte says.
-  uint8_t effective_type() const { return (flags & kRootFlag) ? static_cast<uint8_t>(kRoot) : type; }
-};
-
-struct ValueRecord {
-  uint8_t type = 0;
-  uint8_t flags = 0;
-  uint16_t value = 0;
-  uint16_t base = 0;
-};
-
-inline uint16_t get_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline void put_word(uint8_t* p, uint16_t w) {
-  p[0] = static_cast<uint8_t>(w & 0xFF);
-  p[1] = static_cast<uint8_t>(w >> 8);
-}
-
-ModuleHeader decode_header(const uint8_t* bytes);        // 24 bytes
-void encode_header(const ModuleHeader& h, uint8_t* out);  // 24 bytes
-SymbolRecord decode_symbol(const uint8_t* bytes);         // 14 bytes
-void encode_symbol(const SymbolRecord& r, uint8_t* out);  // 14 bytes
-ValueRecord decode_value(const uint8_t* bytes);           // 6 bytes
+using objfmt::decode_header;
+using objfmt::decode_symbol;
+using objfmt::decode_value;
+using objfmt::encode_header;
+using objfmt::encode_symbol;
 
 }  // namespace linker

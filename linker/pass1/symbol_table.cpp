@@ -20,18 +20,6 @@ uint8_t hash_name(std::string_view name) {
 
 uint8_t hash_name(const Name8& name) { return hash_name(name_text(name)); }
 
-Name8 name_from(std::string_view text) {
-  Name8 n{};
-  for (size_t i = 0; i < text.size() && i < 8 && text[i] != '\0'; ++i) n[i] = static_cast<uint8_t>(text[i]);
-  return n;
-}
-
-std::string_view name_text(const Name8& name) {
-  size_t len = 0;
-  while (len < 8 && name[len] != 0) ++len;
-  return std::string_view(reinterpret_cast<const char*>(name.data()), len);
-}
-
 void list_append(SymbolEntry* entry, SymbolEntry* tail) {
   entry->prev = tail->prev;
   tail->prev->next = entry;

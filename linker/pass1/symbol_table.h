@@ -29,10 +29,10 @@ struct SymbolEntry {
 uint8_t hash_name(std::string_view name);
 uint8_t hash_name(const Name8& name);
 
-// A name as the table compares it: at most 8 characters, up to the first NUL.
-Name8 name_from(std::string_view text);
-// The characters of a name up to its first NUL, at most 8.
-std::string_view name_text(const Name8& name);
+// A name as the table compares it: at most 8 characters, up to the first NUL;
+// and its characters back.
+using objfmt::name_from;
+using objfmt::name_text;
 
 void list_append(SymbolEntry* entry, SymbolEntry* tail);
 void list_unlink(SymbolEntry* entry);

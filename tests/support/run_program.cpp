@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -88,11 +90,15 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
 
   int out_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  // Standard error goes to a scratch file outside the sandbox, read back at the end.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> err_file(std::tmpfile(), &std::fclose);
+  if (!err_file) throw std::runtime_error("tmpfile failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
+    dup2(fileno(err_file.get()), 2);
     close(in_pipe[0]); close(in_pipe[1]);
     close(out_pipe[0]); close(out_pipe[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -141,6 +147,9 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::rewind(err_file.get());
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, err_file.get())) > 0) result.errors.append(buf, got);
   return result;
 }
 

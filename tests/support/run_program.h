@@ -18,6 +18,7 @@ std::string to_string(const Bytes& bytes);
 struct RunResult {
   int status = -1;     // exit status, or -1 when the program did not exit normally
   std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
 };
 
 // A scratch directory that is removed when the object goes away.

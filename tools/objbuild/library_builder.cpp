@@ -1,4 +1,6 @@
-// Libraries: chained directory blocks followed by block-aligned modules.
+// Libraries: chained directory blocks followed by block-aligned modules; the
+// blocks are written by the object-format library, the builder chooses where
+// they go.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +21,6 @@ constexpr size_t BLOCKS_PER_DIR = DIR_BLOCK_SIZE / LIB_BLOCK;
 uint16_t block_number(size_t block) {
   if (block > 0xFFFF) misuse("library too large for 16-bit block numbers", block);
   return static_cast<uint16_t>(block);
-}
-
-void set_word(Bytes& out, size_t at, uint16_t w) {
-  out[at] = static_cast<uint8_t>(w & 0xFF);
-  out[at + 1] = static_cast<uint8_t>(w >> 8);
 }
 
 }  // namespace
@@ -118,20 +115,20 @@ Bytes Library::build() const {
   Bytes out(l.total_blocks * LIB_BLOCK, 0);
 
   for (size_t i = 0; i < l.dirs.size(); ++i) {
-    const size_t at = size_t{l.dir_blocks[i]} * LIB_BLOCK;
-    if (i == 0) set_word(out, at, LIBRARY_MAGIC);
     uint16_t next = i + 1 < l.dirs.size() ? l.dir_blocks[i + 1] : 0;
     for (const auto& [dir, block] : next_overrides_) {
       if (dir >= l.dirs.size()) misuse("next_block override for a missing directory block", dir);
       if (dir == i) next = block;
     }
-    set_word(out, at + 2, next);
-    for (size_t k = 0; k < l.dirs[i].size(); ++k) {
-      const Entry& e = *l.dirs[i][k];
-      const size_t entry_at = at + 4 + k * DIR_ENTRY_SIZE;
-      for (size_t c = 0; c < 8; ++c) out[entry_at + c] = e.name[c];
-      set_word(out, entry_at + 8, e.kind == Entry::MODULE ? l.module_blocks[e.module] : e.block);
+    std::vector<objfmt::DirectoryEntry> entries;
+    for (const Entry* e : l.dirs[i]) {
+      objfmt::DirectoryEntry d;
+      std::copy_n(e->name.begin(), 8, d.name.begin());
+      d.block = e->kind == Entry::MODULE ? l.module_blocks[e->module] : e->block;
+      entries.push_back(d);
     }
+    objfmt::encode_directory_block(out.data() + size_t{l.dir_blocks[i]} * LIB_BLOCK, i == 0 ? LIBRARY_MAGIC : 0,
+                                   next, entries);
   }
 
   for (size_t m = 0; m < modules_.size(); ++m) {

@@ -5,8 +5,9 @@
 // calling external `putc`") rather than as a hex dump. The builder lays the
 // bytes out exactly as the linker reads them: 24-byte module header, 14-byte
 // symbol records, 6-byte value records, the loader-item stream, and libraries
-// of 128-byte blocks behind chained 1024-byte directory blocks. Every 16-bit
-// field is written little-endian.
+// of 128-byte blocks behind chained 1024-byte directory blocks. The bytes
+// themselves are written by the object-format library (objfmt/); the builder
+// adds the bookkeeping a fixture needs and the means to damage a file.
 //
 // Misuse that cannot be expressed in the format at all (an index of 4096 or
 // more in a 12-bit form, an operator number out of range) aborts with a
@@ -21,18 +22,29 @@
 #include <string>
 #include <vector>
 
+#include "objfmt/items.h"
+#include "objfmt/library.h"
+#include "objfmt/records.h"
+
 namespace objbuild {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = objfmt::Bytes;
 
-enum SymType : uint8_t { ABS = 1, CODE = 2, DATA = 3, COMMON = 4, REL = 5, ROOT = 6, EXTERN = 7, WEAK = 8, UDATA = 9 };
-constexpr uint8_t GLOBAL = 0x08, ROOTSYM = 0x20;
+// The format's names, as the builder's users spell them.
+enum SymType : uint8_t {
+  ABS = objfmt::kAbsolute, CODE = objfmt::kCode, DATA = objfmt::kData, COMMON = objfmt::kCommon,
+  REL = objfmt::kRelative, ROOT = objfmt::kRoot, EXTERN = objfmt::kExternal, WEAK = objfmt::kWeak,
+  UDATA = objfmt::kUdata
+};
+constexpr uint8_t GLOBAL = objfmt::kGlobalFlag, ROOTSYM = objfmt::kRootFlag;
 
-constexpr uint16_t OBJECT_MAGIC = 0x1A04;
-constexpr uint16_t ROOT_MAGIC = 0xF0FE;
-constexpr uint16_t LIBRARY_MAGIC = 0xF3F0;
-constexpr size_t HEADER_SIZE = 24, SYMBOL_RECORD_SIZE = 14, VALUE_RECORD_SIZE = 6;
-constexpr size_t LIB_BLOCK = 128, DIR_BLOCK_SIZE = 1024, DIR_ENTRIES = 102, DIR_ENTRY_SIZE = 10;
+constexpr uint16_t OBJECT_MAGIC = objfmt::kObjectMagic;
+constexpr uint16_t ROOT_MAGIC = objfmt::kRootMagic;
+constexpr uint16_t LIBRARY_MAGIC = objfmt::kLibraryMagic;
+constexpr size_t HEADER_SIZE = objfmt::kHeaderSize, SYMBOL_RECORD_SIZE = objfmt::kSymbolRecordSize,
+                 VALUE_RECORD_SIZE = objfmt::kValueRecordSize;
+constexpr size_t LIB_BLOCK = objfmt::kLibraryBlockSize, DIR_BLOCK_SIZE = objfmt::kDirectoryBlockSize,
+                 DIR_ENTRIES = objfmt::kDirectoryEntries, DIR_ENTRY_SIZE = objfmt::kDirectoryEntrySize;
 
 // An 8-byte name field: the characters, NUL-padded; a name of 8 characters
 // has no NUL, a longer one is cut to 8.
@@ -56,7 +68,11 @@ Bytes data(uint16_t off);                   // 0xBn b / 0xF8 w
 Bytes udata(uint16_t off);                  // 0xCn b / 0xFB w
 Bytes expr(uint8_t op, const Bytes& a, const Bytes& b);  // 0x20+op, op 0..10 (two operands)
 Bytes expr1(uint8_t op, const Bytes& a);                 // 0x20+op, op 11..15 (one operand)
-enum Op : uint8_t { ADD = 1, SUB, MUL, DIV, MOD, AND, OR, XOR, SHR, SHL, NOT, NEG, HIGH, LOW };
+enum Op : uint8_t {
+  ADD = objfmt::kAdd, SUB = objfmt::kSub, MUL = objfmt::kMul, DIV = objfmt::kDiv, MOD = objfmt::kMod,
+  AND = objfmt::kAnd, OR = objfmt::kOr, XOR = objfmt::kXor, SHR = objfmt::kShr, SHL = objfmt::kShl,
+  NOT = objfmt::kNot, NEG = objfmt::kNeg, HIGH = objfmt::kHigh, LOW = objfmt::kLow
+};
 }  // namespace op
 
 class Module {
@@ -117,8 +133,8 @@ class Module {
 
   // Inspection.
   const std::string& name() const { return name_; }
-  uint16_t symbol_count() const { return static_cast<uint16_t>(symbols_.size() / SYMBOL_RECORD_SIZE); }
-  uint16_t value_count() const { return static_cast<uint16_t>(values_.size() / VALUE_RECORD_SIZE); }
+  uint16_t symbol_count() const { return static_cast<uint16_t>(symbols_.size()); }
+  uint16_t value_count() const { return static_cast<uint16_t>(values_.size()); }
   uint16_t tracked_code_size() const;  // the default code_bytes
   uint16_t tracked_data_size() const;  // the default data_bytes
   // Names of the global records the module defines: every record with flag
@@ -132,8 +148,8 @@ class Module {
   void operand_item(uint8_t item, const Bytes& operand, uint32_t stored);
 
   std::string name_;
-  Bytes symbols_;
-  Bytes values_;
+  std::vector<objfmt::SymbolRecord> symbols_;
+  std::vector<objfmt::ValueRecord> values_;
   Bytes items_;
   bool ended_ = false;
   Segment segment_ = SEG_CODE;

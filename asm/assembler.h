@@ -1,0 +1,34 @@
+// The assembly of one source into one object module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "asm/isa.h"
+
+namespace zlas {
+
+struct Options {
+  std::string source;
+  std::string output;        // empty: the source name with .o
+  bool want_listing = false;
+  std::string listing;       // empty: the source name with .lst
+  std::vector<std::string> include_dirs;
+  std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
+  Dialect dialect = Dialect::I8080;
+};
+
+struct AssemblyResult {
+  int errors = 0;
+  int warnings = 0;
+  std::vector<uint8_t> object;  // the module; empty after an error
+  std::string listing;          // when asked for
+};
+
+// Two passes over the source: labels and sizes, then bytes and items.
+// Messages go to standard error as they come.
+AssemblyResult assemble(const Options& options);
+
+}  // namespace zlas

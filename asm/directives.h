@@ -1,0 +1,32 @@
+// The directives: their spellings (aliases included) and which of them
+// steer conditional assembly.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zlas {
+
+enum class Directive : uint8_t {
+  None,
+  // segments and placement
+  Cseg, Dseg, Useg, Aseg, Common, Org,
+  // data
+  Db, Dc, Dw, Ds,
+  // symbols and the module
+  Equ, Set, Public, Weak, Extrn, Name, End, Include, Maclib,
+  // conditionals
+  If, Iff, If1, If2, Ifdef, Ifndef, Ifb, Ifnb, Ifidn, Ifdif, Else, Endif,
+  // macros and repeat blocks
+  Macro, Endm, Local, Exitm, Rept, Irp, Irpc,
+  // dialect, numbers, listing, messages
+  Dialect8080, DialectZ80, Radix, Title, Subttl, Page, List, Xlist, Sfcond, Lfcond, Lall, Sall,
+  Printx, UserError, Request,
+};
+
+// The directive an upper-case word spells, or None.
+Directive find_directive(std::string_view upper_word);
+
+inline bool is_conditional(Directive d) { return d >= Directive::If && d <= Directive::Endif; }
+
+}  // namespace zlas

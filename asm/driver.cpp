@@ -1,0 +1,91 @@
+// The run: outputs are written under a temporary name and renamed, so an
+// error never leaves a file of that name behind, and an output never
+// replaces the source.
+#include "asm/driver.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "asm/assembler.h"
+#include "asm/options.h"
+#include "asm/source.h"
+#include "z80link/version.h"
+
+namespace zlas {
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+bool write_file(const std::string& path, const void* data, size_t size) {
+  const std::string temp = path + ".zlas-tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) std::remove(temp.c_str());
+  return !ec;
+}
+
+void remove_if_exists(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+int run_zlas(const std::vector<std::string>& args) {
+  CommandLine cl = parse_command_line(args);
+  if (cl.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::puts("zlas (z80link) " Z80LINK_VERSION);
+    return 0;
+  }
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "zlas: error: %s\n", cl.error.c_str());
+    return 1;
+  }
+  Options& o = cl.options;
+  if (o.output.empty()) o.output = replace_extension(o.source, ".o");
+  if (o.want_listing && o.listing.empty()) o.listing = replace_extension(o.source, ".lst");
+  for (const std::string* out : {&o.output, o.want_listing ? &o.listing : nullptr}) {
+    if (out && (*out == o.source || same_file(*out, o.source))) {
+      std::fprintf(stderr, "zlas: error: %s would replace the source\n", out->c_str());
+      return 1;
+    }
+  }
+  if (o.want_listing && (o.listing == o.output || same_file(o.listing, o.output))) {
+    std::fprintf(stderr, "zlas: error: the listing and the object module are both %s\n", o.output.c_str());
+    return 1;
+  }
+
+  const AssemblyResult r = assemble(o);
+  int status = r.errors > 0 ? 1 : 0;
+  if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) {
+    std::fprintf(stderr, "zlas: error: cannot write %s\n", o.listing.c_str());
+    status = 1;
+  }
+  if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) {
+    std::fprintf(stderr, "zlas: error: cannot write %s\n", o.output.c_str());
+    status = 1;
+  }
+  if (status != 0) remove_if_exists(o.output);
+  return status;
+}
+
+}  // namespace zlas

@@ -1,0 +1,260 @@
+// Expression parsing (precedence climbing) and value arithmetic.
+#include "asm/expr.h"
+
+#include <array>
+
+namespace zlas {
+
+namespace {
+
+struct OpWord {
+  std::string_view word;
+  Op op;
+  int level;  // binary precedence, higher binds tighter
+};
+
+// Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
+// then the unary operators.
+constexpr std::array<OpWord, 25> kBinary{{
+    {"OR", Op::Or, 1},   {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},    {"^", Op::Xor, 1},
+    {"AND", Op::And, 2}, {"&", Op::And, 2},   {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4},
+    {"LT", Op::Lt, 4},   {"LE", Op::Le, 4},   {"GT", Op::Gt, 4},   {"GE", Op::Ge, 4},
+    {"==", Op::Eq, 4},   {"<>", Op::Ne, 4},   {"<", Op::Lt, 4},    {"<=", Op::Le, 4},
+    {">", Op::Gt, 4},    {">=", Op::Ge, 4},   {"+", Op::Add, 5},   {"-", Op::Sub, 5},
+    {"*", Op::Mul, 6},   {"/", Op::Div, 6},   {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6},
+    {"SHL", Op::Shl, 6},
+}};
+constexpr std::array<OpWord, 3> kBinaryMore{{{"SHR", Op::Shr, 6}, {"<<", Op::Shl, 6}, {">>", Op::Shr, 6}}};
+
+constexpr int kNotLevel = 3;
+constexpr int kMaxDepth = 200;
+
+const OpWord* binary_op(const Token& t) {
+  if (t.kind != TokenKind::Name && t.kind != TokenKind::Punct) return nullptr;
+  const std::string u = t.kind == TokenKind::Name ? upper(t.text) : std::string(t.text);
+  for (const OpWord& w : kBinary)
+    if (w.word == u) return &w;
+  for (const OpWord& w : kBinaryMore)
+    if (w.word == u) return &w;
+  return nullptr;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error)
+      : t_(tokens), pos_(pos), out_(out), error_(error) {}
+
+  bool parse() {
+    out_.nodes.clear();
+    out_.column = t_[pos_].column;
+    out_.root = binary(1, 0);
+    return out_.root >= 0;
+  }
+
+ private:
+  int fail(const std::string& message) {
+    if (error_.message.empty()) error_ = ExprError{t_[pos_].column, message};
+    return -1;
+  }
+
+  int add(ExprNode n) {
+    out_.nodes.push_back(std::move(n));
+    return static_cast<int>(out_.nodes.size() - 1);
+  }
+
+  int binary(int level, int depth) {
+    if (depth > kMaxDepth) return fail("expression nested too deeply");
+    int left = level == kNotLevel ? logical_not(depth) : level > 6 ? unary(depth) : binary(level + 1, depth);
+    if (left < 0) return -1;
+    if (level == kNotLevel) return left;
+    for (;;) {
+      const OpWord* w = binary_op(t_[pos_]);
+      if (!w || w->level != level) return left;
+      const int column = t_[pos_].column;
+      ++pos_;
+      const int right = binary(level + 1, depth + 1);
+      if (right < 0) return -1;
+      left = add(ExprNode{ExprNode::Binary, w->op, left, right, 0, {}, false, column});
+    }
+  }
+
+  int logical_not(int depth) {
+    if (t_[pos_].kind == TokenKind::Name && equals_upper(t_[pos_].text, "NOT")) {
+      const int column = t_[pos_].column;
+      ++pos_;
+      const int a = logical_not(depth + 1);
+      if (a < 0) return -1;
+      return add(ExprNode{ExprNode::Unary, Op::Not, a, -1, 0, {}, false, column});
+    }
+    return binary(kNotLevel + 1, depth + 1);
+  }
+
+  int unary(int depth) {
+    if (depth > kMaxDepth) return fail("expression nested too deeply");
+    const Token& t = t_[pos_];
+    Op op;
+    bool is_unary = true;
+    if (t.is("-")) op = Op::Neg;
+    else if (t.is("+")) op = Op::Plus;
+    else if (t.is("~")) op = Op::Not;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "HIGH")) op = Op::High;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "LOW")) op = Op::Low;
+    else is_unary = false;
+    if (!is_unary) return primary(depth);
+    ++pos_;
+    const int a = unary(depth + 1);
+    if (a < 0) return -1;
+    return add(ExprNode{ExprNode::Unary, op, a, -1, 0, {}, false, t.column});
+  }
+
+  int primary(int depth) {
+    const Token& t = t_[pos_];
+    switch (t.kind) {
+      case TokenKind::Number:
+        ++pos_;
+        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
+      case TokenKind::String: {
+        if (t.str.empty() || t.str.size() > 2)
+          return fail("a string of " + std::to_string(t.str.size()) + " characters is no number");
+        uint16_t v = static_cast<uint8_t>(t.str[0]);
+        if (t.str.size() == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(t.str[1]));
+        ++pos_;
+        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
+      }
+      case TokenKind::Name: {
+        if (t.text == "$") {
+          ++pos_;
+          return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
+        }
+        if (is_operator_word(upper(t.text))) return fail("operator '" + std::string(t.text) + "' where a value belongs");
+        ++pos_;
+        bool external = false;
+        if (t_[pos_].is("##") && !t_[pos_].space_before) {
+          external = true;
+          ++pos_;
+        }
+        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column});
+      }
+      case TokenKind::Punct:
+        if (t.is("(")) {
+          ++pos_;
+          const int inner = binary(1, depth + 1);
+          if (inner < 0) return -1;
+          if (!t_[pos_].is(")")) return fail("')' expected");
+          ++pos_;
+          return inner;
+        }
+        return fail("'" + std::string(t.text) + "' where a value belongs");
+      case TokenKind::End:
+        break;
+    }
+    return fail("value expected");
+  }
+
+  const std::vector<Token>& t_;
+  size_t& pos_;
+  Expr& out_;
+  ExprError& error_;
+};
+
+uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
+  const auto truth = [](bool v) -> uint16_t { return v ? 0xFFFF : 0; };
+  switch (op) {
+    case Op::Add: return static_cast<uint16_t>(a + b);
+    case Op::Sub: return static_cast<uint16_t>(a - b);
+    case Op::Mul: return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);
+    case Op::Div:
+    case Op::Mod:
+      if (b == 0) {
+        error = "division by zero";
+        return 0;
+      }
+      return op == Op::Div ? static_cast<uint16_t>(a / b) : static_cast<uint16_t>(a % b);
+    case Op::And: return a & b;
+    case Op::Or: return a | b;
+    case Op::Xor: return a ^ b;
+    case Op::Shr: return b >= 16 ? 0 : static_cast<uint16_t>(a >> b);
+    case Op::Shl: return b >= 16 ? 0 : static_cast<uint16_t>(a << b);
+    case Op::Not: return static_cast<uint16_t>(~a);
+    case Op::Neg: return static_cast<uint16_t>(-a);
+    case Op::High: return static_cast<uint16_t>(a >> 8);
+    case Op::Low: return a & 0xFF;
+    case Op::Eq: return truth(a == b);
+    case Op::Ne: return truth(a != b);
+    case Op::Lt: return truth(a < b);
+    case Op::Le: return truth(a <= b);
+    case Op::Gt: return truth(a > b);
+    case Op::Ge: return truth(a >= b);
+    case Op::Plus: return a;
+  }
+  return 0;
+}
+
+bool is_unary(Op op) { return op == Op::Not || op == Op::Neg || op == Op::High || op == Op::Low || op == Op::Plus; }
+bool is_comparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+
+bool same_base(const Value& a, const Value& b) {
+  return a.base == b.base && (a.segment_relative() || (a.base == Base::Symbol && a.symbol == b.symbol));
+}
+
+Value moved(Value v, uint16_t offset) {
+  v.offset = offset;
+  return v;
+}
+
+}  // namespace
+
+bool is_operator_word(std::string_view w) {
+  static constexpr std::string_view kWords[] = {"MOD", "AND", "OR",  "XOR", "NOT", "SHL", "SHR", "HIGH",
+                                                "LOW", "EQ",  "NE",  "LT",  "LE",  "GT",  "GE"};
+  for (const std::string_view k : kWords)
+    if (k == w) return true;
+  return false;
+}
+
+bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error) {
+  return Parser(tokens, pos, out, error).parse();
+}
+
+Value apply(Op op, const Value& a, const Value& b, std::string& error) {
+  if (!a.known || (!is_unary(op) && !b.known)) return Value::unknown();
+  if (op == Op::Plus) return a;
+  if (a.is_absolute() && (is_unary(op) || b.is_absolute())) return Value::absolute(fold(op, a.offset, b.offset, error));
+  if (op == Op::Add && b.is_absolute() && a.base != Base::Linker) return moved(a, static_cast<uint16_t>(a.offset + b.offset));
+  if (op == Op::Add && a.is_absolute() && b.base != Base::Linker) return moved(b, static_cast<uint16_t>(a.offset + b.offset));
+  if (op == Op::Sub && b.is_absolute() && a.base != Base::Linker) return moved(a, static_cast<uint16_t>(a.offset - b.offset));
+  if (same_base(a, b) && (op == Op::Sub || is_comparison(op))) return Value::absolute(fold(op, a.offset, b.offset, error));
+  if (is_comparison(op)) {
+    error = "a comparison needs values known when assembling";
+    return Value::absolute(0);
+  }
+  Value out;
+  out.base = Base::Linker;
+  out.tree = std::make_shared<const LinkTree>(LinkTree{op, a, is_unary(op) ? Value{} : b});
+  return out;
+}
+
+Value evaluate(const Expr& expr, EvalEnv& env) {
+  // Nodes are stored children first, so one walk in order evaluates them.
+  std::vector<Value> values(expr.nodes.size());
+  for (size_t i = 0; i < expr.nodes.size(); ++i) {
+    const ExprNode& n = expr.nodes[i];
+    switch (n.kind) {
+      case ExprNode::Number: values[i] = Value::absolute(n.number); break;
+      case ExprNode::Symbol: values[i] = env.symbol_value(n); break;
+      case ExprNode::Location: values[i] = env.location(); break;
+      case ExprNode::Unary:
+      case ExprNode::Binary: {
+        std::string error;
+        const Value& a = values[static_cast<size_t>(n.a)];
+        const Value& b = n.b >= 0 ? values[static_cast<size_t>(n.b)] : a;
+        values[i] = apply(n.op, a, b, error);
+        if (!error.empty()) env.error(n.column, error);
+        break;
+      }
+    }
+  }
+  return values[static_cast<size_t>(expr.root)];
+}
+
+}  // namespace zlas

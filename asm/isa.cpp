@@ -1,0 +1,14 @@
+// The instruction tables behind one question: which dialect is in force.
+#include "asm/isa.h"
+
+namespace zlas {
+
+bool is_register_name(Dialect dialect, std::string_view name) {
+  return dialect == Dialect::I8080 ? is_register_name_8080(name) : is_register_name_z80(name);
+}
+
+bool is_mnemonic(Dialect dialect, std::string_view mnemonic) {
+  return dialect == Dialect::I8080 ? is_mnemonic_8080(mnemonic) : is_mnemonic_z80(mnemonic);
+}
+
+}  // namespace zlas

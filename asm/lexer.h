@@ -1,0 +1,56 @@
+// Tokens of one statement.
+//
+// A statement is split into names, numbers, strings and punctuation; a `;`
+// outside a string ends it. Numbers are read here, in the radix in force:
+// decimal by default, hex as 0FFH or 0xFF, binary 1010B, octal 17O or 17Q,
+// decimal 10D, with `$` inside a number an ignored separator (0FF$FFH).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zlas {
+
+enum class TokenKind : uint8_t { Name, Number, String, Punct, End };
+
+struct Token {
+  TokenKind kind = TokenKind::End;
+  std::string_view text;  // as written; for a string, with its quotes
+  uint32_t value = 0;     // a number's value
+  std::string str;        // a string's characters, doubled quotes made single
+  int column = 0;         // 1-based column of the first character
+  bool space_before = false;
+
+  bool is(std::string_view punct) const { return kind == TokenKind::Punct && text == punct; }
+};
+
+struct LexError {
+  int column;
+  std::string message;
+};
+
+// Tokens of `text` up to a `;` comment, ending with an End token. `column0`
+// is the column of text[0] in its line.
+std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors);
+
+// Reads a number as the lexer does (the token's characters).
+bool parse_number(std::string_view text, int radix, uint32_t& value, std::string& error);
+
+// The statements of a line: `!` outside strings and comments separates them.
+// Each piece keeps its offset in the line for columns.
+struct Piece {
+  std::string_view text;
+  int column0;
+};
+std::vector<Piece> split_statements(std::string_view line);
+
+// The upper-case spelling of a name.
+std::string upper(std::string_view s);
+bool equals_upper(std::string_view s, std::string_view upper_word);
+
+bool is_name_start(char c);
+bool is_name_char(char c);
+
+}  // namespace zlas

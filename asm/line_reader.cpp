@@ -1,0 +1,88 @@
+// The line reader: files and expansions, innermost first.
+#include "asm/line_reader.h"
+
+namespace zlas {
+
+void LineReader::push_file(int file, int context, size_t conditional_depth) {
+  Frame f;
+  f.file = file;
+  f.context = context;
+  f.conditional_depth = conditional_depth;
+  frames_.push_back(std::move(f));
+}
+
+void LineReader::push_expansion(Expansion expansion) {
+  Frame f;
+  f.is_file = false;
+  f.conditional_depth = expansion.conditional_depth;
+  f.expansion = std::move(expansion);
+  frames_.push_back(std::move(f));
+  ++expansions_;
+}
+
+void LineReader::pop() {
+  Frame& f = frames_.back();
+  Position end;
+  if (f.is_file) {
+    end = Position{f.file, f.line, 0, f.context};
+  } else {
+    --expansions_;
+    end = f.expansion.body->empty() ? Position{} : f.expansion.body->back().at;
+    end.context = f.expansion.context;
+  }
+  const size_t depth = f.conditional_depth;
+  frames_.pop_back();
+  if (on_frame_end) on_frame_end(depth, end);
+}
+
+bool LineReader::next(SourceLine& line) {
+  while (!frames_.empty()) {
+    Frame& f = frames_.back();
+    if (f.is_file) {
+      if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
+        ++f.line;
+        line.text.assign(sources_.line(f.file, f.line));
+        line.at = Position{f.file, f.line, 0, f.context};
+        line.expanded = false;
+        return true;
+      }
+    } else if (f.expansion.next_line(line.text, line.at)) {
+      line.expanded = true;
+      return true;
+    }
+    pop();
+  }
+  return false;
+}
+
+void LineReader::exit_macro() {
+  while (!frames_.empty()) {
+    const bool macro = !frames_.back().is_file && frames_.back().expansion.kind == BlockKind::Macro;
+    const bool file = frames_.back().is_file;
+    if (file) return;
+    pop();
+    if (macro) return;
+  }
+}
+
+size_t LineReader::include_depth() const {
+  size_t n = 0;
+  for (const Frame& f : frames_) n += f.is_file ? 1 : 0;
+  return n;
+}
+
+bool LineReader::file_open(int file) const {
+  for (const Frame& f : frames_)
+    if (f.is_file && f.file == file) return true;
+  return false;
+}
+
+Expansion* LineReader::innermost_expansion() {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    if (it->is_file) return nullptr;
+    return &it->expansion;
+  }
+  return nullptr;
+}
+
+}  // namespace zlas

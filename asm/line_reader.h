@@ -1,0 +1,58 @@
+// Where the next line comes from: the stack of open files (the include
+// chain) and of running expansions (macros, repeat blocks).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asm/macros.h"
+#include "asm/source.h"
+
+namespace zlas {
+
+struct SourceLine {
+  std::string text;
+  Position at;          // column 0: the line as a whole
+  bool expanded = false;  // made by an expansion
+};
+
+class LineReader {
+ public:
+  explicit LineReader(const SourceSet& sources) : sources_(sources) {}
+
+  void push_file(int file, int context, size_t conditional_depth);
+  void push_expansion(Expansion expansion);
+  bool next(SourceLine& line);
+
+  // EXITM: the innermost macro expansion ends here.
+  void exit_macro();
+  // END: nothing more is read.
+  void stop() { frames_.clear(); }
+
+  size_t expansion_depth() const { return expansions_; }
+  size_t include_depth() const;
+  bool file_open(int file) const;
+  // The innermost expansion, if the line came from one.
+  Expansion* innermost_expansion();
+
+  // Called when a frame ends, with the conditional depth it started at.
+  std::function<void(size_t conditional_depth, const Position& end)> on_frame_end;
+
+ private:
+  struct Frame {
+    bool is_file = true;
+    int file = -1;
+    int line = 0;  // lines read so far
+    int context = -1;
+    size_t conditional_depth = 0;
+    Expansion expansion;
+  };
+  void pop();
+
+  const SourceSet& sources_;
+  std::vector<Frame> frames_;
+  size_t expansions_ = 0;
+};
+
+}  // namespace zlas

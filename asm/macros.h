@@ -1,0 +1,66 @@
+// Macros and repeat blocks: their bodies, their arguments, their expansion.
+//
+// A body is kept as the lines it was written with. An expansion hands its
+// lines out one at a time, with the parameters replaced by the arguments and
+// the LOCAL names by names unique to the expansion, so a LOCAL statement
+// inside the body takes effect for the lines that follow it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm/source.h"
+
+namespace zlas {
+
+struct BodyLine {
+  std::string text;
+  Position at;
+};
+
+using Body = std::vector<BodyLine>;
+
+struct MacroDef {
+  std::string name;
+  std::vector<std::string> params;  // upper case
+  std::shared_ptr<const Body> body;
+  Position defined;
+};
+
+enum class BlockKind : uint8_t { Macro, Rept, Irp, Irpc };
+
+struct Expansion {
+  BlockKind kind = BlockKind::Macro;
+  std::shared_ptr<const Body> body;
+  std::vector<std::string> params;               // upper case
+  std::vector<std::string> args;                 // this iteration's arguments
+  std::vector<std::string> items;                // IRP: one argument per iteration; IRPC: characters
+  std::vector<std::pair<std::string, std::string>> locals;  // upper-case name, replacement
+  size_t next = 0;
+  size_t iteration = 0;
+  size_t count = 1;  // iterations
+  int context = -1;
+  size_t conditional_depth = 0;  // conditionals open when it started
+
+  // The next line, substituted; false at the end of the last iteration.
+  bool next_line(std::string& text, Position& at);
+};
+
+// Replaces parameters by arguments in one body line. A parameter is replaced
+// where it stands as a whole name outside strings, and anywhere it is joined
+// to text by `&`, which is dropped; `;;` comments go.
+std::string substitute(std::string_view line, const std::vector<std::string>& params,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& locals);
+
+// Splits the argument text of a macro call or IRP list at commas outside
+// strings, parentheses and `<...>`; the outer angle brackets of an argument
+// go, blanks around it too.
+std::vector<std::string> split_arguments(std::string_view text);
+
+// The line without a `;;` comment (a comment that stays in the macro).
+std::string_view strip_macro_comment(std::string_view line);
+
+}  // namespace zlas

@@ -1,0 +1,90 @@
+// Options: -o FILE, -l [FILE], -I DIR, -D NAME[=VALUE], --8080, --z80,
+// --help, --version, and the one source.
+#include "asm/options.h"
+
+namespace zlas {
+
+const char* const kUsage =
+    "zlas: the assembler of z80link: 8080 and Z80 assembly source to a relocatable object module\n"
+    "\n"
+    "usage: zlas [options] source\n"
+    "  -o FILE           write the object module to FILE (default: the source name with .o)\n"
+    "  -l [FILE]         write a listing to FILE (default: the source name with .lst)\n"
+    "  -I DIR            look for INCLUDE files in DIR too (after the including file's directory)\n"
+    "  -D NAME[=VALUE]   define NAME as VALUE (default 1) before the first line\n"
+    "  --8080            the source starts in Intel 8080 mnemonics (the default)\n"
+    "  --z80             the source starts in Zilog Z80 mnemonics\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "\n"
+    ".8080 and .Z80 in the source switch the dialect from that line on.\n"
+    "The exit status is 0 after a clean assembly and 1 after any error; after an\n"
+    "error no object file is written.\n";
+
+namespace {
+
+bool takes_value(const std::string& a) { return a == "-o" || a == "-I" || a == "-D"; }
+
+// Whether a word that is not an option follows position `from`: the -l
+// before it then takes the word at `from` as its file.
+bool positional_after(const std::vector<std::string>& args, size_t from) {
+  for (size_t i = from + 1; i < args.size(); ++i) {
+    if (takes_value(args[i])) {
+      ++i;
+      continue;
+    }
+    if (args[i].empty() || args[i][0] != '-') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine cl;
+  Options& o = cl.options;
+  const auto fail = [&](const std::string& message) {
+    if (cl.error.empty()) cl.error = message;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](const char* what) -> std::string {
+      if (a.size() > 2 && a[1] != '-') return a.substr(2);
+      if (i + 1 >= args.size()) {
+        fail(std::string("option ") + a + " needs " + what);
+        return "";
+      }
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") cl.help = true;
+    else if (a == "--version") cl.version = true;
+    else if (a == "--8080") o.dialect = Dialect::I8080;
+    else if (a == "--z80") o.dialect = Dialect::Z80;
+    else if (a.rfind("-o", 0) == 0) o.output = value("a file name");
+    else if (a.rfind("-I", 0) == 0) o.include_dirs.push_back(value("a directory"));
+    else if (a.rfind("-D", 0) == 0) {
+      const std::string d = value("a name");
+      const size_t eq = d.find('=');
+      const std::string name = d.substr(0, eq);
+      if (name.empty()) fail("option -D needs a name");
+      o.defines.emplace_back(name, eq == std::string::npos ? "" : d.substr(eq + 1));
+    } else if (a == "-l") {
+      o.want_listing = true;
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' && positional_after(args, i + 1))
+        o.listing = args[++i];
+    } else if (a.rfind("-l", 0) == 0) {
+      o.want_listing = true;
+      o.listing = a.substr(2);
+    } else if (a.size() > 1 && a[0] == '-') {
+      fail("unknown option " + a + " (zlas --help lists them)");
+    } else if (!o.source.empty()) {
+      fail("one source at a time: " + o.source + " and " + a);
+    } else {
+      o.source = a;
+    }
+  }
+  if (!cl.help && !cl.version && o.source.empty()) fail("no source given (zlas --help shows how)");
+  return cl;
+}
+
+}  // namespace zlas

@@ -1,0 +1,118 @@
+// Source files: loading, lines, include search, names.
+#include "asm/source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace zlas {
+
+namespace {
+
+// Ctrl-Z ends a text file; NUL and other control bytes (other than tab,
+// form feed and the line ends) mark a file that is not source text.
+void scan_text(SourceFile& f) {
+  const size_t eof = f.text.find('\x1A');
+  if (eof != std::string::npos) f.text.resize(eof);
+  for (const char c : f.text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
+      f.binary = true;
+      break;
+    }
+  }
+  if (f.binary) f.text.clear();
+  f.line_starts.push_back(0);
+  for (size_t i = 0; i < f.text.size(); ++i)
+    if (f.text[i] == '\n' && i + 1 < f.text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  if (f.text.empty()) f.line_starts.clear();
+}
+
+bool is_readable_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+size_t last_component(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+}  // namespace
+
+int SourceSet::load(const std::string& path) {
+  for (size_t i = 0; i < files_.size(); ++i)
+    if (files_[i].path == path) return static_cast<int>(i);
+  if (!is_readable_file(path)) return -1;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  SourceFile f;
+  f.path = path;
+  f.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return -1;
+  scan_text(f);
+  files_.push_back(std::move(f));
+  return static_cast<int>(files_.size() - 1);
+}
+
+std::string_view SourceSet::line(int file, int line) const {
+  const SourceFile& f = files_[static_cast<size_t>(file)];
+  const size_t i = static_cast<size_t>(line - 1);
+  const size_t start = f.line_starts[i];
+  size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
+  while (end > start && (f.text[end - 1] == '\n' || f.text[end - 1] == '\r')) --end;
+  return std::string_view(f.text).substr(start, end - start);
+}
+
+int SourceSet::add_context(ContextKind kind, std::string name, const Position& at) {
+  contexts_.push_back(Context{kind, std::move(name), at});
+  return static_cast<int>(contexts_.size() - 1);
+}
+
+std::string find_include(const std::string& name, const std::string& including_path,
+                         const std::vector<std::string>& include_dirs) {
+  std::vector<std::string> candidates;
+  const auto add_in = [&](const std::string& dir) {
+    const std::string sep = dir.empty() || dir.back() == '/' ? "" : "/";
+    candidates.push_back(dir + sep + name);
+    candidates.push_back(dir + sep + lower(name));
+  };
+  if (!name.empty() && name[0] == '/') {
+    candidates.push_back(name);
+    candidates.push_back(lower(name));
+  } else {
+    const size_t cut = last_component(including_path);
+    if (cut == 0) {
+      candidates.push_back(name);
+      candidates.push_back(lower(name));
+    } else {
+      add_in(including_path.substr(0, cut));
+    }
+    for (const std::string& dir : include_dirs) add_in(dir);
+  }
+  for (const std::string& c : candidates)
+    if (is_readable_file(c)) return c;
+  return "";
+}
+
+std::string replace_extension(const std::string& path, const std::string& extension) {
+  const size_t start = last_component(path);
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot > start) return path.substr(0, dot) + extension;
+  return path + extension;
+}
+
+std::string base_name(const std::string& path) {
+  const std::string name = path.substr(last_component(path));
+  const size_t dot = name.find_last_of('.');
+  return dot != std::string::npos && dot > 0 ? name.substr(0, dot) : name;
+}
+
+}  // namespace zlas

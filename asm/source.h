@@ -1,0 +1,73 @@
+// Source files, the include chain and macro contexts, and positions in them.
+//
+// Every file the assembly reads is loaded once and kept: the second pass
+// reads the same text again. A position names a file, a line and a column,
+// and the context it was read in: the include that brought the file in, or
+// the macro expansion that made the line. Contexts form a chain towards the
+// main source, which is what a message shows below its first line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zlas {
+
+struct Position {
+  int file = -1;     // index into SourceSet::files; -1 for the command line
+  int line = 0;      // 1-based
+  int column = 0;    // 1-based; 0 when the message is about the whole line
+  int context = -1;  // index into SourceSet::contexts; -1 at the top level
+};
+
+enum class ContextKind : uint8_t { Include, Macro, Repeat };
+
+// How a line came to be read: an include of a file, or the expansion of a
+// macro or a repeat block, started at `at`.
+struct Context {
+  ContextKind kind;
+  std::string name;  // the macro's name; empty otherwise
+  Position at;       // the INCLUDE line, or the line that called the macro
+};
+
+struct SourceFile {
+  std::string path;                  // as it is opened and as messages show it
+  std::string text;                  // the bytes up to the end of file (or Ctrl-Z)
+  std::vector<uint32_t> line_starts; // offset of each line's first byte
+  bool binary = false;               // holds NUL or other control bytes: not source text
+};
+
+class SourceSet {
+ public:
+  // Loads the file at `path`, or finds it loaded already; -1 when it cannot
+  // be read.
+  int load(const std::string& path);
+  const SourceFile& file(int index) const { return files_[static_cast<size_t>(index)]; }
+  size_t line_count(int file) const { return files_[static_cast<size_t>(file)].line_starts.size(); }
+  // Line `line` (1-based) without its end-of-line characters.
+  std::string_view line(int file, int line) const;
+
+  int add_context(ContextKind kind, std::string name, const Position& at);
+  const Context& context(int index) const { return contexts_[static_cast<size_t>(index)]; }
+  // Drops the contexts made from `count` on, between the passes.
+  void truncate_contexts(size_t count) { contexts_.resize(count); }
+  size_t context_count() const { return contexts_.size(); }
+
+ private:
+  std::vector<SourceFile> files_;
+  std::vector<Context> contexts_;
+};
+
+// Where an INCLUDE names a file: next to the including file, then in each
+// include directory in order; each tried as written, then in lower case.
+std::string find_include(const std::string& name, const std::string& including_path,
+                         const std::vector<std::string>& include_dirs);
+
+// The file name with its extension replaced: the extension is looked for only
+// in the last path component, and a period that begins it starts none.
+std::string replace_extension(const std::string& path, const std::string& extension);
+// The last path component without its extension.
+std::string base_name(const std::string& path);
+
+}  // namespace zlas

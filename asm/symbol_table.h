@@ -1,0 +1,53 @@
+// The module's symbols.
+//
+// Names are case-insensitive: every spelling of a name finds one symbol,
+// which keeps the spelling it was first declared or defined with (the
+// linker compares names exactly, so `_Corg_` must stay as written).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "asm/expr.h"
+#include "asm/source.h"
+
+namespace zlas {
+
+enum class SymbolKind : uint8_t {
+  Undefined,  // only referred to so far
+  Label,      // a label or EQU: defined once
+  Variable,   // SET, DEFL, =: redefinable
+  External,   // EXTRN, or name##
+  Common,     // a common block's name
+};
+
+struct Symbol {
+  std::string name;  // spelling
+  SymbolKind kind = SymbolKind::Undefined;
+  Value value;
+  bool is_public = false;
+  bool is_weak = false;
+  bool spelled = false;         // `name` comes from a declaration or definition
+  uint16_t size = 0;            // external: storage requested; common: block size
+  int defined_pass = 0;         // the pass that last defined it
+  uint32_t statement = 0;       // the statement that defined it (counted per pass)
+  int record = -1;              // index of its symbol record, once assigned
+  Position declared;            // where it was defined or declared
+};
+
+class SymbolTable {
+ public:
+  Symbol* find(std::string_view name);
+  Symbol& get(std::string_view name);  // found, or added as Undefined
+  std::vector<Symbol>& all() { return symbols_; }
+  const std::vector<Symbol>& all() const { return symbols_; }
+
+ private:
+  std::unordered_map<std::string, size_t> index_;
+  std::vector<Symbol> symbols_;
+};
+
+}  // namespace zlas

@@ -1,0 +1,29 @@
+// The fuzzed bytes are a source file, fuzz.asm, assembled in-process with a
+// listing, an include directory and a symbol defined on the command line.
+// Beside it lies inc.asm for INCLUDE to find; fuzz.asm may include itself.
+#include <cstddef>
+#include <cstdint>
+
+#include "asm/assembler.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::enter_scratch_dir(argc, argv);
+  fuzz::write_file("inc.asm", fuzz::Bytes{'I', 'N', 'C', ' ', 'E', 'Q', 'U', ' ', '1', '\n',
+                                          ' ', 'D', 'B', ' ', 'I', 'N', 'C', '\n'});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::write_file("fuzz.asm", data, size);
+  zlas::Options options;
+  options.source = "fuzz.asm";
+  options.output = "fuzz.o";
+  options.want_listing = true;
+  options.listing = "fuzz.lst";
+  options.include_dirs = {"."};
+  options.defines = {{"FUZZ", "1"}, {"EMPTY", ""}};
+  options.dialect = size % 2 ? zlas::Dialect::Z80 : zlas::Dialect::I8080;
+  zlas::assemble(options);
+  return 0;
+}

@@ -1,0 +1,265 @@
+; Every 8080 instruction form in Intel mnemonics; i8080_as_z80.asm is the same
+; program line for line in Zilog mnemonics.
+back:
+; Data transfer
+ MOV B,B
+ MOV B,C
+ MOV B,D
+ MOV B,E
+ MOV B,H
+ MOV B,L
+ MOV B,M
+ MOV B,A
+ MOV C,B
+ MOV C,C
+ MOV C,D
+ MOV C,E
+ MOV C,H
+ MOV C,L
+ MOV C,M
+ MOV C,A
+ MOV D,B
+ MOV D,C
+ MOV D,D
+ MOV D,E
+ MOV D,H
+ MOV D,L
+ MOV D,M
+ MOV D,A
+ MOV E,B
+ MOV E,C
+ MOV E,D
+ MOV E,E
+ MOV E,H
+ MOV E,L
+ MOV E,M
+ MOV E,A
+ MOV H,B
+ MOV H,C
+ MOV H,D
+ MOV H,E
+ MOV H,H
+ MOV H,L
+ MOV H,M
+ MOV H,A
+ MOV L,B
+ MOV L,C
+ MOV L,D
+ MOV L,E
+ MOV L,H
+ MOV L,L
+ MOV L,M
+ MOV L,A
+ MOV M,B
+ MOV M,C
+ MOV M,D
+ MOV M,E
+ MOV M,H
+ MOV M,L
+ MOV M,A
+ MOV A,B
+ MOV A,C
+ MOV A,D
+ MOV A,E
+ MOV A,H
+ MOV A,L
+ MOV A,M
+ MOV A,A
+ MVI B,0
+ MVI C,0FFH
+ MVI D,80H
+ MVI E,7FH
+ MVI H,1
+ MVI L,'A'
+ MVI M,-1
+ MVI A,55H
+ LXI B,1234H
+ LXI D,0FFFFH
+ LXI H,0
+ LXI SP,fw
+ LDA 1234H
+ STA fw
+ LHLD 0FFFFH
+ SHLD back
+ LDAX B
+ LDAX D
+ STAX B
+ STAX D
+ XCHG
+; Arithmetic and logic
+ ADD B
+ ADD C
+ ADD D
+ ADD E
+ ADD H
+ ADD L
+ ADD M
+ ADD A
+ ADI 0
+ ADI 0FFH
+ ADC B
+ ADC C
+ ADC D
+ ADC E
+ ADC H
+ ADC L
+ ADC M
+ ADC A
+ ACI 0FFH
+ ACI 0FFH
+ SUB B
+ SUB C
+ SUB D
+ SUB E
+ SUB H
+ SUB L
+ SUB M
+ SUB A
+ SUI 80H
+ SUI 0FFH
+ SBB B
+ SBB C
+ SBB D
+ SBB E
+ SBB H
+ SBB L
+ SBB M
+ SBB A
+ SBI 7FH
+ SBI 0FFH
+ ANA B
+ ANA C
+ ANA D
+ ANA E
+ ANA H
+ ANA L
+ ANA M
+ ANA A
+ ANI 1
+ ANI 0FFH
+ XRA B
+ XRA C
+ XRA D
+ XRA E
+ XRA H
+ XRA L
+ XRA M
+ XRA A
+ XRI 'A'
+ XRI 0FFH
+ ORA B
+ ORA C
+ ORA D
+ ORA E
+ ORA H
+ ORA L
+ ORA M
+ ORA A
+ ORI -1
+ ORI 0FFH
+ CMP B
+ CMP C
+ CMP D
+ CMP E
+ CMP H
+ CMP L
+ CMP M
+ CMP A
+ CPI 55H
+ CPI 0FFH
+ INR B
+ INR C
+ INR D
+ INR E
+ INR H
+ INR L
+ INR M
+ INR A
+ DCR B
+ DCR C
+ DCR D
+ DCR E
+ DCR H
+ DCR L
+ DCR M
+ DCR A
+ INX B
+ INX D
+ INX H
+ INX SP
+ DCX B
+ DCX D
+ DCX H
+ DCX SP
+ DAD B
+ DAD D
+ DAD H
+ DAD SP
+ DAA
+ CMA
+ STC
+ CMC
+ RLC
+ RRC
+ RAL
+ RAR
+; Branches
+ JMP 1234H
+ JMP fw
+ JNZ 1234H
+ JZ 0FFFFH
+ JNC 0
+ JC fw
+ JPO back
+ JPE fw+2
+ JP 5678H
+ JM 8000H
+ CALL 1234H
+ CALL back
+ CNZ 8000H
+ CZ 5678H
+ CNC fw+2
+ CC back
+ CPO fw
+ CPE 0
+ CP 0FFFFH
+ CM 1234H
+ RET
+ RNZ
+ RZ
+ RNC
+ RC
+ RPO
+ RPE
+ RP
+ RM
+ RST 0
+ RST 1
+ RST 2
+ RST 3
+ RST 4
+ RST 5
+ RST 6
+ RST 7
+ PCHL
+; Stack, input and output, control
+ PUSH B
+ PUSH D
+ PUSH H
+ PUSH PSW
+ POP B
+ POP D
+ POP H
+ POP PSW
+ XTHL
+ SPHL
+ IN 0
+ IN 0FFH
+ OUT 0
+ OUT 80H
+ EI
+ DI
+ HLT
+ NOP
+fw:
+ NOP
