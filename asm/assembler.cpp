@@ -6,6 +6,7 @@
 #include "asm/assembler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "asm/listing.h"
 #include "asm/macros.h"
 #include "asm/object_output.h"
+#include "asm/origin.h"
 #include "asm/source.h"
 #include "asm/symbol_table.h"
 #include "z80link/version.h"
@@ -32,7 +34,11 @@ constexpr size_t kMaxIncludeDepth = 32;
 constexpr uint64_t kMaxLinesPerPass = 4'000'000;
 constexpr uint32_t kSegmentLimit = 0x10000;
 
-enum class SegmentKind : uint8_t { Code, Data, Udata, Common };
+enum class SegmentKind : uint8_t { Code, Data, Udata, Absolute, Common };
+
+// The fixed segments, then the common blocks in the order they are met.
+constexpr size_t kAbsoluteSegment = 3;
+constexpr size_t kFirstCommon = 4;
 
 struct Segment {
   SegmentKind kind;
@@ -70,6 +76,19 @@ struct Statement {
 };
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+bool shapes_blocks(Directive d) {
+  return is_conditional(d) || d == Directive::Macro || d == Directive::Endm || d == Directive::Rept ||
+         d == Directive::Irp || d == Directive::Irpc || d == Directive::Exitm || d == Directive::Local ||
+         d == Directive::End;
+}
+
+// Whether the statement is a .RADIX, whose number is always decimal.
+bool names_radix(const std::vector<Token>& t) {
+  for (size_t i = 0; i < 3 && t[i].kind != TokenKind::End; ++i)
+    if (t[i].kind == TokenKind::Name && equals_upper(t[i].text, ".RADIX")) return true;
+  return false;
+}
 
 std::string to_radix(uint16_t v, int radix) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -112,8 +131,14 @@ class Assembler final : public EvalEnv {
   Value symbol_value(const ExprNode& node) override;
   Value location() override;
   Value current_location();
+  Value location_at(uint32_t pc);
   void declare_marked_externals(const Expr& e);
   void error(int column, const std::string& message) override { diag_.error(at_column(column), message); }
+  bool external_record(uint16_t record) override {
+    for (const Symbol& s : symbols_.all())
+      if (s.record == record) return s.kind == SymbolKind::External;
+    return true;
+  }
 
   // Emission, used by the instruction tables through CoreEmitter.
   bool second_pass() const { return pass_ == 2; }
@@ -135,6 +160,7 @@ class Assembler final : public EvalEnv {
   void end_pass();
   void define_command_line_symbols();
   void process_line(const SourceLine& line);
+  void defer_rest_of_line(const SourceLine& line, int offset);
   void process_statement(std::string_view text, int column0, const SourceLine& line);
   void assemble_statement(size_t pos, const Token* label, bool public_label, bool external_label);
   void skipped_statement();
@@ -168,6 +194,14 @@ class Assembler final : public EvalEnv {
   void set_module_name(size_t pos);
   void end_statement(size_t pos);
   void define_irp(size_t pos, bool by_character);
+  void select_segment(size_t index, size_t pos);
+  void start_phase(size_t pos);
+  void end_phase(size_t pos);
+  bool comment_block_line(std::string_view text);
+  bool listing_control_line(std::string_view text);
+  void print_message(size_t pos);
+  void check_absolute_code();
+  uint32_t code_segment_size() const;
 
   // Instructions.
   void instruction(const std::string& mnemonic, size_t pos);
@@ -179,7 +213,7 @@ class Assembler final : public EvalEnv {
 
   // Segments.
   Segment& seg() { return segments_[current_]; }
-  void advance(uint32_t n);
+  void advance(uint32_t n, bool bytes = true);
   std::optional<Place> place();
   char mark_of(const Value& v) const;
   char segment_mark() const;
@@ -208,6 +242,11 @@ class Assembler final : public EvalEnv {
   int radix_ = 10;
   std::vector<Segment> segments_;
   size_t current_ = 0;
+  bool segment_named_ = false;  // a segment directive was met
+  AbsoluteCode absolute_;
+  std::optional<Phase> phase_;
+  char comment_delimiter_ = 0;  // inside a .COMMENT block: its closing character
+  Position comment_at_;
   std::vector<Conditional> conditionals_;
   std::optional<Collecting> collecting_;
   bool exiting_macro_ = false;
@@ -313,17 +352,17 @@ Value Assembler::symbol_value(const ExprNode& node) {
 }
 
 // `$`: where the statement began.
-Value Assembler::location() {
-  Value v = current_location();
-  v.offset = static_cast<uint16_t>(statement_pc_);
-  return v;
-}
+Value Assembler::location() { return location_at(statement_pc_); }
 
-Value Assembler::current_location() {
+Value Assembler::current_location() { return location_at(seg().pc); }
+
+Value Assembler::location_at(uint32_t pc) {
+  if (phase_ && phase_->segment == current_) return Value::absolute(phase_->address(pc));
   const Segment& s = seg();
   Value v;
-  v.offset = static_cast<uint16_t>(s.pc);
+  v.offset = static_cast<uint16_t>(pc);
   switch (s.kind) {
+    case SegmentKind::Absolute: break;
     case SegmentKind::Code: v.base = Base::Code; break;
     case SegmentKind::Data: v.base = Base::Data; break;
     case SegmentKind::Udata: v.base = Base::Udata; break;
@@ -339,8 +378,9 @@ Value Assembler::current_location() {
 
 // ---- segments and emission ----
 
-void Assembler::advance(uint32_t n) {
+void Assembler::advance(uint32_t n, bool bytes) {
   Segment& s = seg();
+  if (s.kind == SegmentKind::Absolute && bytes && n > 0) absolute_.note_bytes(s.pc);
   s.pc += n;
   s.size = std::max(s.size, s.pc);
   if (s.pc > kSegmentLimit && !s.overflow_reported) {
@@ -355,6 +395,9 @@ std::optional<Place> Assembler::place() {
   switch (s.kind) {
     case SegmentKind::Code: return Place{Stream::Code, 0, static_cast<uint16_t>(s.pc)};
     case SegmentKind::Data: return Place{Stream::Data, 0, static_cast<uint16_t>(s.pc)};
+    case SegmentKind::Absolute:
+      if (s.pc < absolute_.base) return std::nullopt;  // the passes disagree; reported by the first pass's sizes
+      return Place{Stream::Code, 0, static_cast<uint16_t>(s.pc - absolute_.base)};
     case SegmentKind::Common: {
       const int record = symbols_.all()[s.symbol].record;
       return Place{Stream::Common, static_cast<uint16_t>(std::max(record, 0)), static_cast<uint16_t>(s.pc)};
@@ -384,6 +427,7 @@ char Assembler::segment_mark() const {
     case SegmentKind::Code: return '\'';
     case SegmentKind::Data: return '"';
     case SegmentKind::Udata: return '_';
+    case SegmentKind::Absolute: return ' ';
     case SegmentKind::Common: return '!';
   }
   return ' ';
@@ -468,6 +512,7 @@ AssemblyResult Assembler::run() {
     } else {
       module_name_ = base_name(opt_.source).substr(0, 8);
       run_pass(1);
+      absolute_.base = absolute_.has_bytes() ? absolute_.lowest_byte : 0;
       assign_records();
       if (opt_.want_listing) {
         listing_ = std::make_unique<Listing>(opt_.source, "zlas (z80link) " Z80LINK_VERSION);
@@ -476,7 +521,8 @@ AssemblyResult Assembler::run() {
       writer_ = std::make_unique<ObjectWriter>(module_name_);
       run_pass(2);
       check_records();
-      for (size_t i = 3; i < segments_.size(); ++i) {
+      check_absolute_code();
+      for (size_t i = kFirstCommon; i < segments_.size(); ++i) {
         Symbol& block = symbols_.all()[segments_[i].symbol];
         block.size = static_cast<uint16_t>(std::max<uint32_t>(block.size, segments_[i].size));
       }
@@ -490,7 +536,7 @@ AssemblyResult Assembler::run() {
           writer_->add_symbol(out);
         }
         if (entry_) writer_->entry(*entry_);
-        writer_->set_sizes(static_cast<uint16_t>(segments_[0].size), static_cast<uint16_t>(segments_[1].size),
+        writer_->set_sizes(static_cast<uint16_t>(code_segment_size()), static_cast<uint16_t>(segments_[1].size),
                            static_cast<uint16_t>(segments_[2].size));
         result.object = writer_->build();
       }
@@ -513,8 +559,13 @@ void Assembler::start_pass(int pass) {
   diag_.set_muted(pass == 1);
   dialect_ = opt_.dialect;
   radix_ = 10;
-  segments_.assign({Segment{SegmentKind::Code}, Segment{SegmentKind::Data}, Segment{SegmentKind::Udata}});
+  segments_.assign({Segment{SegmentKind::Code}, Segment{SegmentKind::Data}, Segment{SegmentKind::Udata},
+                    Segment{SegmentKind::Absolute}});
   current_ = 0;
+  segment_named_ = false;
+  absolute_.lowest_byte = AbsoluteCode::kNone;
+  phase_.reset();
+  comment_delimiter_ = 0;
   conditionals_.clear();
   collecting_.reset();
   macros_.clear();
@@ -551,6 +602,8 @@ void Assembler::end_pass() {
   }
   for (const Conditional& c : conditionals_) diag_.error(c.at, "IF without ENDIF");
   conditionals_.clear();
+  if (comment_delimiter_) diag_.error(comment_at_, std::string(".COMMENT block without its closing '") + comment_delimiter_ + "'");
+  if (phase_) diag_.warning(stmt_.at, ".PHASE without .DEPHASE");
 }
 
 void Assembler::on_frame_end(size_t depth, const Position& end) {
@@ -602,8 +655,13 @@ void Assembler::process_line(const SourceLine& line) {
   if (pass_ == 2 && listing_ && list_on_ && (active() || list_false_) && (!line.expanded || list_expansions_))
     listing_->line(line.at.line, line.expanded, line.text);
   if (collecting_) return collect_line(line);
+  stmt_.at = line.at;
+  if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
   if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
-  for (const Piece& piece : split_statements(line.text)) {
+  const std::vector<Piece> pieces = split_statements(line.text);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const Piece& piece = pieces[k];
+    const size_t frames = reader_.depth();
     if (collecting_) {
       SourceLine part = line;
       part.text.assign(piece.text);
@@ -611,7 +669,23 @@ void Assembler::process_line(const SourceLine& line) {
     } else {
       process_statement(piece.text, piece.column0, line);
     }
+    if (reader_.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
   }
+}
+
+// A macro call, repeat or include among statements joined by `!`: the
+// statements after it follow its lines, as written. They stay at their
+// columns for messages.
+void Assembler::defer_rest_of_line(const SourceLine& line, int offset) {
+  const size_t cut = static_cast<size_t>(offset);
+  auto body = std::make_shared<Body>();
+  body->push_back(BodyLine{std::string(cut, ' ') + line.text.substr(cut), line.at});
+  Expansion rest;
+  rest.kind = BlockKind::Rept;
+  rest.body = std::move(body);
+  rest.context = line.at.context;
+  rest.conditional_depth = conditionals_.size();
+  reader_.push_expansion_below_top(std::move(rest));
 }
 
 bool Assembler::is_keyword(const std::string& u) const {
@@ -628,6 +702,11 @@ void Assembler::process_statement(std::string_view text, int column0, const Sour
   std::vector<LexError> lex;
   if (!text.empty() && text[0] == '*' && column0 == 1) return;  // a comment line
   stmt_.tokens = tokenize(text, column0, radix_, lex);
+  if (radix_ != 10 && names_radix(stmt_.tokens)) {
+    // The radix is written in decimal, whatever the radix in force.
+    lex.clear();
+    stmt_.tokens = tokenize(text, column0, 10, lex);
+  }
   const std::vector<Token>& t = stmt_.tokens;
   if (!active()) return skipped_statement();
   for (const LexError& e : lex) diag_.error(at_column(e.column), e.message);
@@ -688,9 +767,14 @@ void Assembler::assemble_statement(size_t pos, const Token* label, bool make_pub
   const std::string op = upper(t[pos].text);
   op_column_ = t[pos].column;
   const Directive d = find_directive(op);
+  // A macro of the source's own is called even where its name is also a
+  // directive of ours (WORD, BYTE...); the words that shape blocks and
+  // conditionals keep their meaning.
+  const auto m = macros_.find(op);
+  if (m != macros_.end() && !shapes_blocks(d)) return call_macro(m->second, pos + 1);
   // SET without a name before it is the Z80 instruction.
   if (d != Directive::None && !(d == Directive::Set && is_mnemonic(dialect_, op))) return directive(d, pos + 1, label);
-  if (const auto m = macros_.find(op); m != macros_.end()) return call_macro(m->second, pos + 1);
+  if (m != macros_.end()) return call_macro(m->second, pos + 1);
   instruction(op, pos + 1);
 }
 
@@ -1072,14 +1156,17 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
       expect_end(pos);
       return;
     }
-    case Directive::Cseg:
-    case Directive::Dseg:
-    case Directive::Useg:
-      current_ = d == Directive::Cseg ? 0 : d == Directive::Dseg ? 1 : 2;
-      expect_end(pos);
+    case Directive::Cseg: return select_segment(0, pos);
+    case Directive::Dseg: return select_segment(1, pos);
+    case Directive::Useg: return select_segment(2, pos);
+    case Directive::Aseg: return select_segment(kAbsoluteSegment, pos);
+    case Directive::Phase: return start_phase(pos);
+    case Directive::Dephase: return end_phase(pos);
+    case Directive::Comment: return;  // taken by the line before its statements
+    case Directive::Cref:
+      if (pass_ == 2) diag_.warning(at_column(op_column_), "no cross-reference listing is made: " + upper(t[pos - 1].text) + " is ignored");
       return;
-    case Directive::Aseg:
-      return statement_error("ASEG is not supported: assemble into CSEG and link with the code origin");
+    case Directive::Tfcond: list_false_ = !list_false_; return;
     case Directive::Common: return select_common(pos);
     case Directive::Org: return origin(pos);
     case Directive::Db: return data_bytes(pos, false);
@@ -1126,9 +1213,7 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
     case Directive::Lfcond: list_false_ = true; return;
     case Directive::Lall: list_expansions_ = true; return;
     case Directive::Sall: list_expansions_ = false; return;
-    case Directive::Printx:
-      if (pass_ == 2) std::fprintf(stderr, "%s\n", std::string(rest_text(pos)).c_str());
-      return;
+    case Directive::Printx: return print_message(pos);
     case Directive::UserError: return statement_error(std::string(rest_text(pos)));
     case Directive::Request:
       diag_.warning(at_column(op_column_), ".REQUEST is not recorded in the object module: name the libraries to the linker");
@@ -1268,13 +1353,21 @@ void Assembler::reserve(size_t pos) {
     return;
   }
   if (!expect_end(pos)) return;
-  advance(n.offset);
+  advance(n.offset, false);
 }
 
 void Assembler::origin(size_t pos) {
   Value v;
   const int column = stmt_.tokens[pos].column;
   if (!parse_value(pos, v) || !expect_end(pos)) return;
+  if (phase_ && phase_->segment == current_) return error_at(column, "ORG inside .PHASE: end the phase with .DEPHASE first");
+  if (!segment_named_ && current_ == 0 && segments_[0].size == 0) {
+    // A source that sets its origin before naming a segment is written for
+    // fixed addresses, as every source of the 8080 system assemblers is.
+    current_ = kAbsoluteSegment;
+    segment_named_ = true;
+    statement_pc_ = seg().pc;
+  }
   const Value here = location();
   if (!v.known) return void(require_known(v, column, "ORG"));
   if (!v.is_absolute() && (v.base != here.base || v.symbol != here.symbol))
@@ -1360,7 +1453,8 @@ void Assembler::select_common(size_t pos) {
     s.name = name;
   }
   const size_t index = static_cast<size_t>(&s - symbols_.all().data());
-  for (size_t i = 3; i < segments_.size(); ++i) {
+  segment_named_ = true;
+  for (size_t i = kFirstCommon; i < segments_.size(); ++i) {
     if (segments_[i].symbol == index) {
       current_ = i;
       segments_[i].pc = 0;
@@ -1440,6 +1534,99 @@ void Assembler::define_irp(size_t pos, bool by_character) {
   }
   start_collecting(by_character ? BlockKind::Irpc : BlockKind::Irp, "", {param});
   collecting_->items = std::move(items);
+}
+
+// ---- fixed addresses, comment blocks, messages ----
+
+void Assembler::select_segment(size_t index, size_t pos) {
+  if (phase_ && index != current_) {
+    diag_.warning(at_column(op_column_), "a segment change ends .PHASE");
+    phase_.reset();
+  }
+  current_ = index;
+  segment_named_ = true;
+  expect_end(pos);
+}
+
+void Assembler::start_phase(size_t pos) {
+  Value v;
+  const int column = stmt_.tokens[pos].column;
+  if (!parse_value(pos, v) || !expect_end(pos) || !require_known(v, column, "the .PHASE address")) return;
+  if (phase_) diag_.warning(at_column(op_column_), ".PHASE inside .PHASE: the new address counts from here");
+  phase_ = Phase{v.offset, seg().pc, current_};
+}
+
+void Assembler::end_phase(size_t pos) {
+  if (!phase_) return statement_error(".DEPHASE without .PHASE");
+  phase_.reset();
+  expect_end(pos);
+}
+
+// Lines of a .COMMENT block, and the line that opens one: the first
+// character after .COMMENT closes the block wherever it stands again, and
+// the rest of that line is comment too.
+bool Assembler::comment_block_line(std::string_view text) {
+  if (comment_delimiter_) {
+    if (text.find(comment_delimiter_) != std::string_view::npos) comment_delimiter_ = 0;
+    return true;
+  }
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string_view::npos || !equals_upper(text.substr(i, 8), ".COMMENT")) return false;
+  if (i + 8 < text.size() && is_name_char(text[i + 8])) return false;
+  i = text.find_first_not_of(" \t", i + 8);
+  stmt_.at.column = 1;
+  if (i == std::string_view::npos) {
+    diag_.error(stmt_.at, ".COMMENT needs a delimiter: the character that ends the block");
+    return true;
+  }
+  if (text.find(text[i], i + 1) == std::string_view::npos) {
+    comment_delimiter_ = text[i];
+    comment_at_ = stmt_.at;
+  }
+  return true;
+}
+
+// A control line of the 8080 system assemblers: `$` in column one, then +, -
+// or * and a word. Only the macro-listing control means anything here.
+bool Assembler::listing_control_line(std::string_view text) {
+  if (text.size() < 3 || text[0] != '$' || (text[1] != '+' && text[1] != '-' && text[1] != '*')) return false;
+  size_t end = 2;
+  while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+  const std::string word = upper(text.substr(2, end - 2));
+  if (word.empty()) return false;
+  if (word == "MACRO" || word == "M") {
+    list_expansions_ = text[1] != '-';
+  } else if (pass_ == 2) {
+    Position p = stmt_.at;
+    p.column = 1;
+    diag_.warning(p, "control line $" + std::string(1, text[1]) + word + " is not honoured");
+  }
+  return true;
+}
+
+// .PRINTX: the first character after it delimits the message.
+void Assembler::print_message(size_t pos) {
+  if (pass_ != 2) return;
+  std::string_view text = rest_text(pos);
+  if (!text.empty()) {
+    const size_t close = text.find(text[0], 1);
+    text = close == std::string_view::npos ? text.substr(1) : text.substr(1, close - 1);
+  }
+  std::fprintf(stderr, "%s\n", std::string(text).c_str());
+}
+
+// The object format has one code segment: absolute code fills it, so a
+// module cannot hold relocatable code as well.
+void Assembler::check_absolute_code() {
+  if (!absolute_.has_bytes() || segments_[0].size == 0) return;
+  diag_.error(Position{main_file_, 0, 0, -1},
+              "this module has both absolute code (ASEG) and relocatable code (CSEG), but an object module holds "
+              "one code segment: put them in separate modules");
+}
+
+uint32_t Assembler::code_segment_size() const {
+  if (!absolute_.has_bytes()) return segments_[0].size;
+  return absolute_.code_size(segments_[kAbsoluteSegment].size);
 }
 
 }  // namespace

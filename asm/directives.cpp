@@ -32,6 +32,8 @@ Directive find_directive(std::string_view word) {
       {".XLIST", Directive::Xlist},    {".SFCOND", Directive::Sfcond},  {".LFCOND", Directive::Lfcond},
       {".LALL", Directive::Lall},      {".XALL", Directive::Lall},      {".SALL", Directive::Sall},
       {".PRINTX", Directive::Printx},  {".ERROR", Directive::UserError}, {".REQUEST", Directive::Request},
+      {".PHASE", Directive::Phase},    {".DEPHASE", Directive::Dephase}, {".COMMENT", Directive::Comment},
+      {".CREF", Directive::Cref},      {".XCREF", Directive::Cref},     {".TFCOND", Directive::Tfcond},
   };
   const auto it = kTable.find(word);
   return it == kTable.end() ? Directive::None : it->second;

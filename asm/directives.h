@@ -22,6 +22,8 @@ enum class Directive : uint8_t {
   // dialect, numbers, listing, messages
   Dialect8080, DialectZ80, Radix, Title, Subttl, Page, List, Xlist, Sfcond, Lfcond, Lall, Sall,
   Printx, UserError, Request,
+  // fixed addresses, comment blocks, listing controls with no listing to steer
+  Phase, Dephase, Comment, Cref, Tfcond,
 };
 
 // The directive an upper-case word spells, or None.

@@ -99,12 +99,31 @@ class Parser {
     else if (t.is("~")) op = Op::Not;
     else if (t.kind == TokenKind::Name && equals_upper(t.text, "HIGH")) op = Op::High;
     else if (t.kind == TokenKind::Name && equals_upper(t.text, "LOW")) op = Op::Low;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "NUL")) return null_test();
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "TYPE") && starts_value(t_[pos_ + 1])) op = Op::Type;
     else is_unary = false;
     if (!is_unary) return primary(depth);
     ++pos_;
     const int a = unary(depth + 1);
     if (a < 0) return -1;
     return add(ExprNode{ExprNode::Unary, op, a, -1, 0, {}, false, t.column});
+  }
+
+  // NUL: true when nothing follows it in the statement; it takes the rest.
+  int null_test() {
+    const int column = t_[pos_].column;
+    ++pos_;
+    const bool empty = t_[pos_].kind == TokenKind::End;
+    while (t_[pos_].kind != TokenKind::End) ++pos_;
+    const uint16_t truth = empty ? 0xFFFF : 0;
+    return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, truth, {}, false, column});
+  }
+
+  // TYPE is an operator only before a value, so that a routine may still be
+  // called TYPE.
+  static bool starts_value(const Token& t) {
+    if (t.kind == TokenKind::Number || t.kind == TokenKind::String || t.is("(")) return true;
+    return t.kind == TokenKind::Name && !binary_op(t);
   }
 
   int primary(int depth) {
@@ -185,7 +204,8 @@ uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
     case Op::Le: return truth(a <= b);
     case Op::Gt: return truth(a > b);
     case Op::Ge: return truth(a >= b);
-    case Op::Plus: return a;
+    case Op::Plus:
+    case Op::Type: return a;
   }
   return 0;
 }
@@ -206,7 +226,7 @@ Value moved(Value v, uint16_t offset) {
 
 bool is_operator_word(std::string_view w) {
   static constexpr std::string_view kWords[] = {"MOD", "AND", "OR",  "XOR", "NOT", "SHL", "SHR", "HIGH",
-                                                "LOW", "EQ",  "NE",  "LT",  "LE",  "GT",  "GE"};
+                                                "LOW", "EQ",  "NE",  "LT",  "LE",  "GT",  "GE", "NUL"};
   for (const std::string_view k : kWords)
     if (k == w) return true;
   return false;
@@ -234,6 +254,26 @@ Value apply(Op op, const Value& a, const Value& b, std::string& error) {
   return out;
 }
 
+namespace {
+
+// TYPE's byte: the mode in the low two bits (0 absolute, 1 code, 2 data,
+// 3 common), 20h when the value is defined in this module, 80h when it
+// refers to an external.
+Value type_of(const Value& v, EvalEnv& env) {
+  if (!v.known) return Value::unknown();
+  switch (v.base) {
+    case Base::Absolute: return Value::absolute(0x20);
+    case Base::Code: return Value::absolute(0x21);
+    case Base::Data:
+    case Base::Udata: return Value::absolute(0x22);
+    case Base::Symbol: return Value::absolute(env.external_record(v.symbol) ? 0x80 : 0x23);
+    case Base::Linker: return Value::absolute(0x80);
+  }
+  return Value::absolute(0);
+}
+
+}  // namespace
+
 Value evaluate(const Expr& expr, EvalEnv& env) {
   // Nodes are stored children first, so one walk in order evaluates them.
   std::vector<Value> values(expr.nodes.size());
@@ -248,7 +288,7 @@ Value evaluate(const Expr& expr, EvalEnv& env) {
         std::string error;
         const Value& a = values[static_cast<size_t>(n.a)];
         const Value& b = n.b >= 0 ? values[static_cast<size_t>(n.b)] : a;
-        values[i] = apply(n.op, a, b, error);
+        values[i] = n.op == Op::Type ? type_of(a, env) : apply(n.op, a, b, error);
         if (!error.empty()) env.error(n.column, error);
         break;
       }

@@ -24,6 +24,7 @@ enum class Op : uint8_t {
   Not, Neg, High, Low,                               // unary, the linker can do them
   Eq, Ne, Lt, Le, Gt, Ge,                            // comparisons: true is all ones
   Plus,                                              // unary +
+  Type,                                              // TYPE: what kind of value it is, known here
 };
 
 enum class Base : uint8_t {
@@ -91,6 +92,11 @@ class EvalEnv {
   virtual Value symbol_value(const ExprNode& node) = 0;
   virtual Value location() = 0;
   virtual void error(int column, const std::string& message) = 0;
+  // Whether symbol record `record` is an external (else a common block).
+  virtual bool external_record(uint16_t record) {
+    (void)record;
+    return true;
+  }
 };
 
 Value evaluate(const Expr& expr, EvalEnv& env);

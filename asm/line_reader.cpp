@@ -20,6 +20,15 @@ void LineReader::push_expansion(Expansion expansion) {
   ++expansions_;
 }
 
+void LineReader::push_expansion_below_top(Expansion expansion) {
+  Frame f;
+  f.is_file = false;
+  f.conditional_depth = expansion.conditional_depth;
+  f.expansion = std::move(expansion);
+  frames_.insert(frames_.empty() ? frames_.end() : frames_.end() - 1, std::move(f));
+  ++expansions_;
+}
+
 void LineReader::pop() {
   Frame& f = frames_.back();
   Position end;

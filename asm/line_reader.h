@@ -23,6 +23,9 @@ class LineReader {
 
   void push_file(int file, int context, size_t conditional_depth);
   void push_expansion(Expansion expansion);
+  // Below the innermost frame: what is read once that frame has ended.
+  void push_expansion_below_top(Expansion expansion);
+  size_t depth() const { return frames_.size(); }
   bool next(SourceLine& line);
 
   // EXITM: the innermost macro expansion ends here.

@@ -51,6 +51,7 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
   out.reserve(line.size() + 16);
   char quote = 0;
   size_t i = 0;
+  bool joined = false;  // the last name was replaced and its `&` dropped
   while (i < line.size()) {
     const char c = line[i];
     if (c == ';' && !quote) {
@@ -61,13 +62,15 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
       size_t j = i;
       while (j < line.size() && is_name_char(line[j])) ++j;
       const std::string_view name = line.substr(i, j - i);
-      const bool joined_before = !out.empty() && out.back() == '&';
+      const bool joined_before = (!out.empty() && out.back() == '&') || joined;
       const bool joined_after = j < line.size() && line[j] == '&';
       const std::string* r = replacement(name, params, args, locals);
+      joined = false;
       if (r && (!quote || joined_before || joined_after)) {
-        if (joined_before) out.pop_back();
+        if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
         out += *r;
         i = joined_after ? j + 1 : j;
+        joined = joined_after;
       } else {
         out.append(name);
         i = j;
@@ -81,6 +84,7 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
             (line[i - 2] == 'A' || line[i - 2] == 'a')))
         quote = c;
     }
+    joined = false;
     out += c;
     ++i;
   }

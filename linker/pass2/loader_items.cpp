@@ -7,8 +7,11 @@
 #include "linker/pass1/pass1_reader.h"
 #include "linker/pass2/address_tables.h"
 #include "linker/pass2/image_writer.h"
+#include "objfmt/items.h"
 
 namespace linker {
+
+namespace code = objfmt::code;
 
 namespace {
 
@@ -39,6 +42,10 @@ uint16_t shift_left(uint16_t a, uint16_t b) {
   return count >= 16 ? 0 : static_cast<uint16_t>(a << count);
 }
 
+// The group of a first byte: items and operands are told apart by the high
+// four bits, except in the 0xF0 group, where the whole byte counts.
+constexpr uint8_t group(uint8_t first) { return first & 0xF0; }
+
 [[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) { fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte)); }
 
 // Leaves the segment in use: its running address takes pc.
@@ -60,24 +67,24 @@ void position_at_records(LinkContext& ctx, uint32_t offset) {
 
 uint16_t apply_operator(uint8_t op, uint16_t a, uint16_t b) {
   switch (op) {
-    case 1: return static_cast<uint16_t>(a + b);
-    case 2: return static_cast<uint16_t>(a - b);
-    case 3: return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);  // not as int: that could overflow
-    case 4:  // signed, truncated toward zero; a / 0 is 0, and -32768 / -1 wraps to -32768
+    case objfmt::kAdd: return static_cast<uint16_t>(a + b);
+    case objfmt::kSub: return static_cast<uint16_t>(a - b);
+    case objfmt::kMul: return static_cast<uint16_t>(static_cast<uint32_t>(a) * b);  // not as int: that could overflow
+    case objfmt::kDiv:  // signed, truncated toward zero; a / 0 is 0, and -32768 / -1 wraps to -32768
       if (b == 0) return 0;
       return static_cast<uint16_t>(static_cast<int32_t>(as_signed(a)) / as_signed(b));
-    case 5:  // sign of a; a % 0 is a
+    case objfmt::kMod:  // sign of a; a % 0 is a
       if (b == 0) return a;
       return static_cast<uint16_t>(static_cast<int32_t>(as_signed(a)) % as_signed(b));
-    case 6: return a & b;
-    case 7: return a | b;
-    case 8: return a ^ b;
-    case 9: return shift_right(a, b);
-    case 10: return shift_left(a, b);
-    case 11: return static_cast<uint16_t>(~a);
-    case 12: return static_cast<uint16_t>(-a);
-    case 13: return static_cast<uint16_t>((a >> 8) & 0xFF);
-    case 14: return a & 0xFF;
+    case objfmt::kAnd: return a & b;
+    case objfmt::kOr: return a | b;
+    case objfmt::kXor: return a ^ b;
+    case objfmt::kShr: return shift_right(a, b);
+    case objfmt::kShl: return shift_left(a, b);
+    case objfmt::kNot: return static_cast<uint16_t>(~a);
+    case objfmt::kNeg: return static_cast<uint16_t>(-a);
+    case objfmt::kHigh: return static_cast<uint16_t>((a >> 8) & 0xFF);
+    case objfmt::kLow: return a & 0xFF;
     default: return 0;
   }
 }
@@ -92,28 +99,28 @@ namespace {
 // An operand that is not an expression: its value from the bytes that follow.
 uint16_t read_leaf(LinkContext& ctx, uint8_t first) {
   uint8_t lo = first & 0x0F;
-  switch (first >> 4) {
-    case 0x3: return lo;
-    case 0x4: return static_cast<uint16_t>(-(lo + 1));
-    case 0x5: return static_cast<uint16_t>(read_index(ctx, first) - 2048);
-    case 0x6: return slot(ctx.value_slots, read_index(ctx, first));
-    case 0x7: return slot(ctx.symbol_slots, read_index(ctx, first));
-    case 0xA: return static_cast<uint16_t>(ctx.mod_code_start + read_index(ctx, first));
-    case 0xB: return static_cast<uint16_t>(ctx.mod_data_start + read_index(ctx, first));
-    case 0xC: return static_cast<uint16_t>(ctx.udata_size + read_index(ctx, first));
-    case 0xD: {
+  switch (group(first)) {
+    case code::kSmallConstant: return lo;
+    case code::kNegativeConstant: return static_cast<uint16_t>(-(lo + 1));
+    case code::kConstant12: return static_cast<uint16_t>(read_index(ctx, first) - 2048);
+    case code::kValueSlot: return slot(ctx.value_slots, read_index(ctx, first));
+    case code::kSymbolSlot: return slot(ctx.symbol_slots, read_index(ctx, first));
+    case code::kCodeOffset: return static_cast<uint16_t>(ctx.mod_code_start + read_index(ctx, first));
+    case code::kDataOffset: return static_cast<uint16_t>(ctx.mod_data_start + read_index(ctx, first));
+    case code::kUdataOffset: return static_cast<uint16_t>(ctx.udata_size + read_index(ctx, first));
+    case code::kSymbolPlus: {
       uint16_t n = read_index(ctx, first);
       uint16_t w = next_word(ctx);
       return static_cast<uint16_t>(slot(ctx.symbol_slots, n) + w);
     }
-    case 0xF:
+    case group(code::kZero):
       switch (first) {
-        case 0xF0:
-        case 0xFE: return 0;
-        case 0xF3: return next_word(ctx);
-        case 0xF7: return static_cast<uint16_t>(ctx.mod_code_start + next_word(ctx));
-        case 0xF8: return static_cast<uint16_t>(ctx.mod_data_start + next_word(ctx));
-        case 0xFB: return static_cast<uint16_t>(ctx.udata_size + next_word(ctx));
+        case code::kZero:
+        case code::kZeroAlt: return 0;
+        case code::kWord: return next_word(ctx);
+        case code::kCodeWord: return static_cast<uint16_t>(ctx.mod_code_start + next_word(ctx));
+        case code::kDataWord: return static_cast<uint16_t>(ctx.mod_data_start + next_word(ctx));
+        case code::kUdataWord: return static_cast<uint16_t>(ctx.udata_size + next_word(ctx));
         default: fatal(ctx, "Object file is bad!");
       }
     default:
@@ -123,7 +130,7 @@ uint16_t read_leaf(LinkContext& ctx, uint8_t first) {
 
 // An expression whose operands are still being read.
 struct PendingExpression {
-  uint8_t first;  // 0x20 + operator
+  uint8_t first;  // the expression code + operator
   bool has_a;
   uint16_t a;
 };
@@ -138,7 +145,7 @@ uint16_t read_operand(LinkContext& ctx, uint8_t first) {
   std::vector<PendingExpression> pending;
   uint8_t byte = first;
   for (;;) {
-    if ((byte >> 4) == 0x2) {
+    if (group(byte) == code::kExpression) {
       pending.push_back({byte, false, 0});
       byte = next_byte(ctx);
       continue;
@@ -150,14 +157,14 @@ uint16_t read_operand(LinkContext& ctx, uint8_t first) {
       if (pending.empty()) return value;
       PendingExpression& e = pending.back();
       uint8_t lo = e.first & 0x0F;
-      if (!e.has_a && lo < 11) {
+      if (!e.has_a && !objfmt::is_unary(lo)) {
         e.has_a = true;
         e.a = value;
         break;  // its second operand comes next
       }
       uint16_t a = e.has_a ? e.a : value;
       uint16_t b = e.has_a ? value : 0;
-      if (lo == 0 || lo == 15) unknown_item(ctx, e.first);
+      if (!objfmt::is_operator(lo)) unknown_item(ctx, e.first);
       pending.pop_back();
       value = apply_operator(lo, a, b);
     }
@@ -187,25 +194,27 @@ void load_module(LinkContext& ctx, uint32_t offset) {
     if (c < 0) fatal(ctx, "Object file is bad!");  // the file ends before the module's end item
     uint8_t item = static_cast<uint8_t>(c);
     uint8_t lo = item & 0x0F;
-    switch (item >> 4) {
-      case 0x0:
+    switch (group(item)) {
+      case code::kEnd:
         leave_segment(ctx);
         ctx.code_size = static_cast<uint16_t>(ctx.mod_code_start + h.code_bytes);
         ctx.data_size = static_cast<uint16_t>(ctx.mod_data_start + h.data_bytes);
         ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);
         return;
-      case 0x1:
+      case code::kLiteral:
         for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
         break;
-      case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: case 0xA: case 0xB: case 0xC:
+      case code::kExpression: case code::kSmallConstant: case code::kNegativeConstant: case code::kConstant12:
+      case code::kValueSlot: case code::kSymbolSlot: case code::kCodeOffset: case code::kDataOffset:
+      case code::kUdataOffset:
         emit_word(ctx, read_operand(ctx, item));
         break;
-      case 0x8: {
+      case code::kGap: {
         uint16_t n = read_index(ctx, item);
         set_address(ctx, static_cast<uint16_t>(ctx.pc + n + 1));
         break;
       }
-      case 0x9: {
+      case code::kDataAtSymbol: {
         uint16_t n = read_index(ctx, item);
         leave_segment(ctx);
         ctx.cur_counter = &ctx.common_counter;
@@ -213,15 +222,16 @@ void load_module(LinkContext& ctx, uint32_t offset) {
         set_address(ctx, slot(ctx.symbol_slots, n));
         break;
       }
-      case 0xF:
+      case group(code::kZero):
         switch (item) {
-          case 0xF0: case 0xF3: case 0xF7: case 0xF8: case 0xFB: case 0xFE:
+          case code::kZero: case code::kWord: case code::kCodeWord: case code::kDataWord: case code::kUdataWord:
+          case code::kZeroAlt:
             emit_word(ctx, read_operand(ctx, item));
             break;
-          case 0xF1:
+          case code::kByte:
             emit_byte(ctx, read_operand(ctx, next_byte(ctx)));
             break;
-          case 0xF2: {
+          case code::kBranch: {
             uint16_t target = static_cast<uint16_t>(ctx.pc + 1);
             uint16_t value = read_operand(ctx, next_byte(ctx));
             int16_t d = as_signed(static_cast<uint16_t>(value - target));
@@ -229,17 +239,17 @@ void load_module(LinkContext& ctx, uint32_t offset) {
             emit_byte(ctx, static_cast<uint16_t>(d & 0xFF));
             break;
           }
-          case 0xF4: switch_to(ctx, 0, &ctx.code_size); break;
-          case 0xF5: switch_to(ctx, 1, &ctx.data_size); break;
-          case 0xF6: ctx.entry_point = read_operand(ctx, next_byte(ctx)); break;
-          case 0xF9: emit_byte(ctx, ctx.call_opcode); break;
-          case 0xFA: {
+          case code::kToCode: switch_to(ctx, 0, &ctx.code_size); break;
+          case code::kToData: switch_to(ctx, 1, &ctx.data_size); break;
+          case code::kEntry: ctx.entry_point = read_operand(ctx, next_byte(ctx)); break;
+          case code::kCall: emit_byte(ctx, ctx.call_opcode); break;
+          case code::kRelativeWord: {
             uint16_t target = static_cast<uint16_t>(ctx.pc + 2);
             uint16_t value = read_operand(ctx, next_byte(ctx));
             emit_word(ctx, static_cast<uint16_t>(value - target));
             break;
           }
-          case 0xFF: break;
+          case code::kFiller: break;
           default: unknown_item(ctx, item);
         }
         break;

@@ -89,7 +89,7 @@ const Case kCases[] = {
     {"LocalLabelsStayOut", "loop: JMP loop\n", [](Module& m) { m.bytes({0xC3}).word(op::code(0)); }},
     {"SpellingOfFirstDeclarationKept", " EXTRN _Corg_\n DW _CORG_\n",
      [](Module& m) { m.external("_Corg_"); m.word(op::symbol(0)); }},
-    {"OrgMovesWithinSegment", " ORG 10H\n DB 1\n", [](Module& m) { m.gap(16).bytes({1}); }},
+    {"OrgMovesWithinSegment", " CSEG\n ORG 10H\n DB 1\n", [](Module& m) { m.gap(16).bytes({1}); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, Relocation, testing::ValuesIn(kCases),

@@ -1,0 +1,33 @@
+; PUTU writes HL to the console as an unsigned decimal number, 0 to 65535.
+; Every register and the flags are kept.
+        .8080
+        NAME    PUTU
+        PUBLIC  PUTU
+        EXTRN   UDIV, PUTC
+
+        CSEG
+PUTU:   PUSH    PSW
+        PUSH    B
+        PUSH    D
+        PUSH    H
+        MVI     B,0             ; B counts the digits on the stack
+SPLIT:  LXI     D,10
+        CALL    UDIV            ; HL = HL / 10, DE = the last digit
+        PUSH    D
+        INR     B
+        MOV     A,H
+        ORA     L
+        JNZ     SPLIT
+WRITE:  POP     D               ; the digits come back first to last
+        MOV     A,E
+        ADI     '0'
+        CALL    PUTC
+        DCR     B
+        JNZ     WRITE
+        POP     H
+        POP     D
+        POP     B
+        POP     PSW
+        RET
+
+        END
