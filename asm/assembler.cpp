@@ -31,7 +31,7 @@ namespace {
 
 constexpr size_t kMaxMacroDepth = 100;
 constexpr size_t kMaxIncludeDepth = 32;
-constexpr uint64_t kMaxLinesPerPass = 4'000'000;
+constexpr uint64_t kMaxLinesPerPass = 1'000'000;
 constexpr uint32_t kSegmentLimit = 0x10000;
 
 enum class SegmentKind : uint8_t { Code, Data, Udata, Absolute, Common };
@@ -1020,6 +1020,10 @@ std::vector<Operand> Assembler::parse_operands(size_t pos) {
       if (t[end].is(")")) --depth;
       ++end;
     }
+    if (end == pos) {
+      diag_.error(at_column(t[pos].column), "operand expected");
+      return {};
+    }
     Operand op;
     const size_t from = static_cast<size_t>(t[pos].text.data() - stmt_.text.data());
     const size_t to = end > pos ? static_cast<size_t>(t[end - 1].text.data() + t[end - 1].text.size() - stmt_.text.data()) : from;
@@ -1040,10 +1044,6 @@ std::vector<Operand> Assembler::parse_operands(size_t pos) {
         inner = pos + 1;
         inner_end = end - 1;
       }
-    }
-    if (end == pos) {
-      diag_.error(at_column(t[pos].column), "operand expected");
-      return {};
     }
     if (inner_end > inner && reg(inner) && (inner_end == inner + 1 || t[inner + 1].is("+") || t[inner + 1].is("-"))) {
       op.reg = upper(t[inner].text);

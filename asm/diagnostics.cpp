@@ -37,15 +37,23 @@ void Diagnostics::report(const Position& at, const char* kind, const std::string
   if (listener) listener(text);
 }
 
+void Diagnostics::count_error() {
+  if (++errors_ < kMaxErrors) return;
+  const std::string text = "zlas: error: too many errors (" + std::to_string(kMaxErrors) + "); assembly stopped\n";
+  std::fputs(text.c_str(), stderr);
+  if (listener) listener(text);
+  throw AssemblyAbort{};
+}
+
 void Diagnostics::error(const Position& at, const std::string& message) {
   if (muted_) return;
-  ++errors_;
   report(at, "error", message);
+  count_error();
 }
 
 void Diagnostics::error_always(const Position& at, const std::string& message) {
-  ++errors_;
   report(at, "error", message);
+  count_error();
 }
 
 void Diagnostics::warning(const Position& at, const std::string& message) {
@@ -61,9 +69,9 @@ void Diagnostics::fatal(const Position& at, const std::string& message) {
 }
 
 void Diagnostics::error(const std::string& message) {
-  ++errors_;
   const std::string text = "zlas: error: " + message + "\n";
   std::fputs(text.c_str(), stderr);
+  count_error();
 }
 
 }  // namespace zlas

@@ -16,6 +16,9 @@ namespace zlas {
 
 struct AssemblyAbort {};
 
+// After this many errors the assembly stops.
+constexpr int kMaxErrors = 100;
+
 class Diagnostics {
  public:
   explicit Diagnostics(const SourceSet& sources) : sources_(sources) {}
@@ -38,6 +41,10 @@ class Diagnostics {
  private:
   void report(const Position& at, const char* kind, const std::string& message);
   std::string where(const Position& at) const;
+
+  // Counts an error; past the limit the assembly stops, so that a fault
+  // repeated inside an expansion cannot flood the terminal.
+  void count_error();
 
   const SourceSet& sources_;
   int errors_ = 0;

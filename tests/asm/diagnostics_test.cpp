@@ -82,7 +82,7 @@ const Case kCases[] = {
      "t.asm:4:2: note: in expansion of macro 'r'\n",
      1},
     {"RunawayRepeat", " REPT 60000\n REPT 60000\n NOP\n ENDM\n ENDM\n",
-     "t.asm:3:1: error: more than 4000000 lines to assemble: a repeat or macro that does not end?\n"
+     "t.asm:3:1: error: more than 1000000 lines to assemble: a repeat or macro that does not end?\n"
      "t.asm:2:2: note: in expansion of a repeat block\n"
      "t.asm:1:2: note: in expansion of a repeat block\n",
      1},
@@ -107,6 +107,20 @@ TEST(Messages, BinaryFileAsSource) {
   EXPECT_EQ(run.err, "prog.asm:1:1: error: not assembly source: the file holds binary data\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(sb.files(), std::vector<std::string>{"prog.asm"});
+}
+
+TEST(Messages, AssemblyStopsAfterAHundredErrors) {
+  // A fault inside a repeat is met again on every line of the expansion.
+  testsupport::Sandbox sb;
+  zlastest::ZlasRun run;
+  zlastest::assemble(sb, " REPT 1000\n FOO\n ENDM\n NOP\n", &run);
+  std::string expected;
+  for (int i = 0; i < 100; ++i)
+    expected += "t.asm:2:2: error: unknown instruction 'FOO'\nt.asm:1:2: note: in expansion of a repeat block\n";
+  expected += "zlas: error: too many errors (100); assembly stopped\n";
+  EXPECT_EQ(run.err, expected);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(sb.files(), std::vector<std::string>{"t.asm"});
 }
 
 TEST(Messages, ErrorRemovesAnEarlierObject) {

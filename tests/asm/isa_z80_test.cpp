@@ -148,7 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OUT", "(12),A", "D3 n:12"},
         Case{"IN", "F,(C)", "ED 70"},
         Case{"OUT", "(C),0", "ED 71"},
-        // Index halves.
+        // Index halves; z80asm takes neither INC/DEC of a half nor LD A,half,
+        // and it swaps H and L of the halves in the arithmetic group.
+        Case{"LD", "A,IXH", "DD 7C"},
+        Case{"INC", "IYL", "FD 2C"},
+        Case{"SUB", "IXH", "DD 94"},
+        Case{"CP", "A,IYL", "FD BD"},
         Case{"LD", "IXH,IXL", "DD 65"},
         Case{"LD", "B,IYL", "FD 45"},
         Case{"LD", "IYH,255", "FD 26 n:255"},
