@@ -177,6 +177,18 @@ Bytes overlay_object() {
   return objbuild::object_file({m});
 }
 
+Bytes converter_image() {
+  Bytes b = {0xC3, 0x03, 0x01};
+  for (char c = 'A'; c <= 'U'; ++c) b.push_back(static_cast<uint8_t>(c));
+  return b;
+}
+
+Bytes converter_listing() {
+  const std::string text =
+      "0103 _Corg_\r\n0110 _Cend_\r\n0110 _Dorg_\r\n0118 _Dend_\r\n0118 _Uorg_\r\n0118 _Uend_\r\n";
+  return Bytes(text.begin(), text.end());
+}
+
 // --- fuzz_object_link input -----------------------------------------------
 
 namespace {

@@ -52,6 +52,12 @@ Bytes overlay_object();
 // Defined in root_fixture.cpp, which needs the linker.
 Bytes write_fixed_inputs_and_link_root();
 
+// img.com and img.sym of the converter's targets: a com image whose jump at
+// 0x100 leads to the code at 0x103, 13 bytes of code, 8 of data, and the
+// listing the linker writes for it.
+Bytes converter_image();
+Bytes converter_listing();
+
 // --- fuzz_object_link input -----------------------------------------------
 //
 //   byte 0   what the fuzzed file is and how it is linked:

@@ -1,7 +1,9 @@
 // Writes small seed corpora for the fuzz targets, built with the fixture
 // builder and the linker itself:
 //
-//   make_corpus DIR    creates DIR/object_link, DIR/option_file, DIR/romcv
+//   make_corpus DIR    creates DIR/TARGET for every target: object_link,
+//                      option_file, romcv, library, overlay, romcv_listing
+//                      and romcv_menu
 //
 // Each seed is a valid input in the layout its target reads (fuzz_support.h).
 #include <cstdio>
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
   const Bytes runtime = fuzz::runtime_object();
   const Bytes everything =
       objbuild::object_file({every_item_module(false, "1"), every_item_module(true, "2"), putc_definition()});
+  fuzz::write_file("every.o", objbuild::object_file({every_item_module(false, "3")}));
 
   // A library whose directory runs over two chained blocks (the first one
   // full), and the same with the later block behind the modules.
@@ -187,5 +190,51 @@ int main(int argc, char** argv) {
     romcv_seeds.push_back(encode_romcv_input(0, fuzz::read_file("prog.bin"), fuzz::read_file("prog.sym"), "b0", ""));
   }
   write_seeds(out / "romcv", romcv_seeds);
+
+  // Libraries searched for main.o, which needs putc and exit.
+  Library needs_later;  // PUTC needs EXIT, whose entry comes first: the second search finds it
+  {
+    Module exit_module("EXIT");
+    exit_module.global("exit", CODE, 0);
+    exit_module.bytes({0x76, 0xC9});
+    needs_later.add(exit_module);
+    Module p("PUTC");
+    p.global("putc", CODE, 0);
+    const uint16_t e = p.external("exit");
+    p.call().word(op::symbol(e)).bytes({0xC9});
+    needs_later.add(p);
+  }
+  Library common_lib;  // a common block of unknown size pulls in its definition
+  {
+    Module c("BUF");
+    c.global("buf", COMMON, 0x10);
+    c.global("putc", CODE, 0);
+    c.global("exit", CODE, 1);
+    c.bytes({0xC9, 0xC9});
+    common_lib.add(c);
+  }
+  write_seeds(out / "library", {fuzz::runtime_library(), chained.build(), behind.build(), needs_later.build(),
+                                common_lib.build(), Library().add(every_item_module(false, "1")).build()});
+
+  // Root-symbol modules for ovl.o, which needs main and exit.
+  std::vector<Bytes> rsm_seeds = {rsm};
+  {
+    linker::LinkContext ctx;
+    ctx.out = fuzz::null_output();
+    linker::run_link(ctx, {"-r", "-b", "0", "-c", "10", "-d", "8000", "-o", "big.bin", "main.o", "rt.o",
+                           "every.o"});
+    rsm_seeds.push_back(fuzz::read_file("big.rsm"));
+  }
+  write_seeds(out / "overlay", rsm_seeds);
+
+  write_seeds(out / "romcv_listing",
+              {fuzz::converter_listing(),
+               text("0103 _Corg_\n0110 _Cend_\n0110 _Dorg_\n0118 _Dend_\n"),
+               text("0103 _corg_\r\n00000110 _Cend_\r\n_Dorg_\r\n 0118 _Dend_\r\n0110\t_Dorg_\x1a" "0118 _Dend_\r\n"),
+               text("0000 _Corg_\r\n0000 _Cend_\r\n0103 a_rather_long_line_name _Corg_\r\n0110 _Cend_\r\n"),
+               text("0101 _Corg_\r\n0102 _Cend_\r\n0103 _Dorg_\r\nffff _Dend_\r\n")});
+
+  write_seeds(out / "romcv_menu", {text("\n"), text("b103 l\n"), text("?\ns\n"), text("timg.sym\nl s\n"),
+                                   text("b0 s\r\n"), text("x\n"), text("q ?\n?\n?\nbfffe\n")});
   return 0;
 }

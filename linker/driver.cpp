@@ -178,6 +178,14 @@ int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
   } catch (const LinkAbort& abort) {
     std::fflush(ctx.out);
     return abort.status;
+  } catch (const std::bad_alloc&) {
+    // Every allocation the link depends on reports this itself; this is the
+    // one for the small ones in between (a name, a list node).
+    try {
+      fatal(ctx, "Insufficent memory!");
+    } catch (const LinkAbort& abort) {
+      return abort.status;
+    }
   }
   std::fflush(ctx.out);
   return exit_status_for(ctx.error_count);

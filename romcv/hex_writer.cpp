@@ -1,6 +1,7 @@
 #include "romcv/hex_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace romcv {
@@ -8,6 +9,11 @@ namespace romcv {
 namespace {
 
 constexpr std::size_t kBlockSize = 1024;
+
+// The longest record line, a spaced record of 16 bytes with its CR LF,
+// takes 65 characters. A record is formatted into a local line and written
+// out whole, in one write, once it is complete.
+constexpr std::size_t kRecordLineMax = 80;
 
 // The two digits of every byte value, in both letter cases.
 struct DigitPairs {
@@ -40,18 +46,41 @@ bool write_line(ConverterState& st, char* line, char* end) {
   return true;
 }
 
-}  // namespace
+// How the digits of a record are written: letter case and spacing, taken
+// from the state once per record.
+struct HexStyle {
+  const char (*pairs)[2];  // the two digits of each byte value
+  bool spaced;
+};
+
+// Formats one field of 2 (width 1) or 4 (width 2) hexadecimal digits at
+// `out`, with a blank ahead of it in spaced format; returns the position
+// after it.
+char* put_hex(const HexStyle& style, char* out, unsigned value, int width) {
+  *out = ' ';
+  out += style.spaced;  // the blank stays only in spaced format
+  if (width == 2) {
+    std::memcpy(out, style.pairs[(value >> 8) & 0xFF], 2);
+    out += 2;
+  }
+  std::memcpy(out, style.pairs[value & 0xFF], 2);
+  return out + 2;
+}
 
 HexStyle hex_style(const ConverterState& st) {
   return HexStyle{st.lower_case ? kDigitPairs.lower : kDigitPairs.upper, st.spaced};
 }
 
+// The checksum of the record in `record_buf` at `record_addr`: the byte that
+// makes all bytes of the record add up to 0 modulo 256.
 uint8_t record_checksum(const ConverterState& st) {
   const unsigned count = st.record_count;
   unsigned sum = count + (st.record_addr >> 8) + (st.record_addr & 0xFF) + st.record_type;
   for (unsigned i = 0; i < count; ++i) sum += st.record_buf[i];
   return static_cast<uint8_t>(0x100 - (sum & 0xFF));
 }
+
+}  // namespace
 
 bool put_record(ConverterState& st) {
   const HexStyle style = hex_style(st);
@@ -92,8 +121,8 @@ namespace {
 // Ends a range: the bytes still in the record go out.
 bool finish_range(ConverterState& st) { return st.record_count == 0 || put_record(st); }
 
-}  // namespace
-
+// Ends the run with `message` when the image fails a range: the bytes of the
+// range read so far go out as records first.
 bool image_failed(ConverterState& st, const char* message) {
   // The bytes read so far go out as records, as at the end of a range; no
   // end record follows, so no reader takes the output as whole.
@@ -101,6 +130,8 @@ bool image_failed(ConverterState& st, const char* message) {
   std::fputs(message, st.messages);
   return end_run(st, 1);
 }
+
+}  // namespace
 
 bool read_failed(ConverterState& st) { return image_failed(st, "romcv: error reading input file!\n"); }
 

@@ -5,19 +5,13 @@
 #include <utility>
 
 #include "romcv/sym_reader.h"
+#include "romcv/text_input.h"
 
 namespace romcv {
 
 namespace {
 
 constexpr std::size_t kOutputBufferSize = 1 << 16;
-
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Characters that may form the file name after option t. Only 7-bit ASCII
 // letters and digits count, so a name can hold no drive or directory.
@@ -90,21 +84,7 @@ std::string read_menu_line(ConverterState& st) {
   return line;
 }
 
-}  // namespace
-
-std::size_t get_hex(uint16_t& dest, std::string_view text, std::size_t pos) {
-  std::size_t n = 0;
-  while (pos + n < text.size() && hex_digit_value(text[pos + n]) >= 0) ++n;
-  uint16_t value = 0;
-  uint16_t weight = 1;
-  for (std::size_t i = n; i-- > 0;) {
-    value = static_cast<uint16_t>(value + hex_digit_value(text[pos + i]) * weight);
-    weight = static_cast<uint16_t>(weight * 16);
-  }
-  dest = value;
-  return pos + n - 1;
-}
-
+// Prints the six menu lines and the prompt.
 void show_menu(ConverterState& st) {
   std::fputs(
       "b -- set base address\n"
@@ -117,6 +97,8 @@ void show_menu(ConverterState& st) {
       st.messages);
   std::fflush(st.messages);
 }
+
+}  // namespace
 
 bool do_options(ConverterState& st, const std::string& options) {
   // A menu line is carried out before the rest of the string whose '?' asked

@@ -14,15 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace romcv {
+#include "romcv/text_input.h"
 
-// A text input as the converter reads it (the listing, the menu line): every
-// byte reduced to its low 7 bits, NUL and CR dropped, and Ctrl-Z (0x1A)
-// ending the input for good.
-struct TextInput {
-  std::FILE* file = nullptr;
-  bool ended = false;
-};
+namespace romcv {
 
 struct ConverterState {
   // Target addresses; all arithmetic on them wraps modulo 65536.

@@ -1,12 +1,13 @@
 #include "romcv/run.h"
 
+#include <new>
 #include <optional>
 
+#include "romcv/base_check.h"
 #include "romcv/help.h"
 #include "romcv/hex_writer.h"
 #include "romcv/options.h"
 #include "romcv/romcv_state.h"
-#include "romcv/sym_reader.h"
 
 namespace romcv {
 
@@ -35,7 +36,14 @@ int run_romcv(const std::vector<std::string>& args, std::FILE* in, std::FILE* ou
   ConverterState st;
   st.messages = out;
   st.menu_input.file = in;
-  if (convert(st, args)) st.exit_status = 0;
+  try {
+    if (convert(st, args)) st.exit_status = 0;
+  } catch (const std::bad_alloc&) {
+    // Only a line or a name of unbounded length can take more memory than
+    // there is.
+    std::fputs("romcv: out of memory!\n", out);
+    st.exit_status = 1;
+  }
   // A created output still open here is one the records never reached (the
   // run ended before them, or option '.' sent them elsewhere), or one whose
   // write has already failed and been reported.

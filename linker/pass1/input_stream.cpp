@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace linker {
 
@@ -11,15 +12,21 @@ constexpr size_t kBlockSize = 65536;
 
 }  // namespace
 
-std::unique_ptr<InputStream> InputStream::open(const std::string& path) {
+std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
+  return open(f, std::move(on_failure));
+}
+
+std::unique_ptr<InputStream> InputStream::open(std::FILE* file, FailureHandler on_failure) {
   std::unique_ptr<InputStream> in(new InputStream({}));
-  in->file_ = f;
+  in->file_ = file;
+  in->on_failure_ = std::move(on_failure);
   // The first block is read at once, so that a name that opens but cannot
   // be read is refused like one that cannot be opened.
   in->fill(1);
   if (in->failed_) return nullptr;
+  in->opened_ = true;
   return in;
 }
 
@@ -35,18 +42,32 @@ bool InputStream::fill(uint64_t end) {
   while (file_ && bytes_.size() < end) {
     uint8_t block[kBlockSize];
     size_t got = std::fread(block, 1, kBlockSize, file_);
+    bool held = true;
     try {
       bytes_.insert(bytes_.end(), block, block + got);
     } catch (const std::bad_alloc&) {
-      got = 0;  // no memory for more of the file: it ends here for the link
+      held = false;
     }
-    if (got < kBlockSize) {
-      failed_ = std::ferror(file_) != 0;
+    if (!held) {
+      fail(ReadFailure::kNoMemory);
+    } else if (got < kBlockSize) {
+      const bool error = std::ferror(file_) != 0;
       std::fclose(file_);
       file_ = nullptr;
+      if (error) fail(ReadFailure::kReadError);
     }
   }
   return bytes_.size() >= end;
+}
+
+void InputStream::fail(ReadFailure why) {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  failed_ = true;
+  // A file whose first block cannot be read is one that cannot be opened:
+  // open() refuses it.
+  if (why == ReadFailure::kReadError && !opened_) return;
+  if (on_failure_) on_failure_(why);
 }
 
 uint64_t InputStream::size() {

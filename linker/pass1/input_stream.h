@@ -3,22 +3,36 @@
 // open; positions are 32-bit or wider, and a seek past the end simply makes
 // the next read come up short, as on a disk file. A file that never ends (a
 // device) is therefore read only as far as the link looks into it.
+//
+// The end of the file is the only thing that makes a read come up short on
+// its own. A read error, or no memory to hold the next block, goes to the
+// failure handler the moment it happens; the linker's handler ends the link
+// with a message, so that no failure is ever taken for the end of the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace linker {
 
+enum class ReadFailure { kNoMemory, kReadError };
+
 class InputStream {
  public:
+  // Called at most once per stream, with the reason the file could not be
+  // read further. When it returns, the stream reads as ended there.
+  using FailureHandler = std::function<void(ReadFailure)>;
+
   // Null when the file cannot be opened or its first block cannot be read
-  // (a directory, say).
-  static std::unique_ptr<InputStream> open(const std::string& path);
+  // (a directory, say); no memory for the first block goes to the handler.
+  static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {});
+  // Reads from a stream that is already open, and closes it in the end.
+  static std::unique_ptr<InputStream> open(std::FILE* file, FailureHandler on_failure = {});
   static std::unique_ptr<InputStream> from_bytes(std::vector<uint8_t> bytes);
   ~InputStream();
   InputStream(const InputStream&) = delete;
@@ -36,17 +50,24 @@ class InputStream {
     if (pos_ < bytes_.size() || fill(pos_ + 1)) return bytes_[pos_++];
     return -1;
   }
+  // Whether a read error or a failed allocation stopped the reading (seen
+  // only when the handler returned).
+  bool failed() const { return failed_; }
 
  private:
   explicit InputStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   // Reads blocks from the file until `end` bytes are held or the file ends;
   // true when `end` bytes are held.
   bool fill(uint64_t end);
+  // Stops reading the file for `why` and tells the handler.
+  void fail(ReadFailure why);
 
   std::vector<uint8_t> bytes_;  // the file's bytes from its start, as far as read
   uint64_t pos_ = 0;
   std::FILE* file_ = nullptr;   // null once the end of the file was met
   bool failed_ = false;         // a read failed rather than met the end
+  bool opened_ = false;         // open() has read the first block
+  FailureHandler on_failure_;
 };
 
 }  // namespace linker

@@ -8,6 +8,12 @@
 
 namespace linker {
 
+void input_failed(LinkContext& ctx, ReadFailure why) {
+  if (why == ReadFailure::kNoMemory) fatal(ctx, "Insufficent memory!");
+  if (ctx.pass == 2) fatal(ctx, "Cannot read module on pass2.");
+  fatal(ctx, "Can't open.");
+}
+
 bool read_header(LinkContext& ctx) {
   uint8_t raw[kHeaderSize];
   if (ctx.input_stream->read(raw, sizeof raw) != sizeof raw) return false;
@@ -43,7 +49,7 @@ int open_input(LinkContext& ctx, const std::string& name) {
   ctx.current_file_name = name;
   ctx.current_file = &ctx.current_file_name;
   ctx.module_header.name[0] = 0;
-  ctx.input_stream = InputStream::open(name);
+  ctx.input_stream = InputStream::open(name, [&ctx](ReadFailure why) { input_failed(ctx, why); });
   if (!ctx.input_stream) return -1;
   if (ctx.pass == 2) return 0;
   ctx.files_read.push_back(name);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "linker/pass1/input_stream.h"
+
 namespace linker {
 
 struct LinkContext;
@@ -29,5 +31,12 @@ void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t
 bool read_header(LinkContext& ctx);
 
 void close_input(LinkContext& ctx);
+
+// What open_input has an input stream do when the file can be read no
+// further before its end: the link cannot go on with part of a file. No
+// memory is "Insufficent memory!"; a read error makes the file one that
+// cannot be read in pass 1 ("Can't open.") and a module that cannot be read
+// again in pass 2 ("Cannot read module on pass2.").
+[[noreturn]] void input_failed(LinkContext& ctx, ReadFailure why);
 
 }  // namespace linker

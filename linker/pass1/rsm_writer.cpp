@@ -19,8 +19,7 @@ void write_record(LinkContext& ctx, const SymbolRecord& rec) {
   write_bytes(ctx, raw, sizeof raw);
 }
 
-}  // namespace
-
+// The record of every global entry of the type list that starts at `head`.
 void write_symbol_list(LinkContext& ctx, SymbolEntry* head) {
   for (SymbolEntry* e = head; e; e = e->next) {
     if (!(e->flags & kGlobalFlag)) continue;
@@ -32,6 +31,8 @@ void write_symbol_list(LinkContext& ctx, SymbolEntry* head) {
     write_record(ctx, rec);
   }
 }
+
+}  // namespace
 
 void write_rsm_file(LinkContext& ctx) {
   SymbolTable& st = ctx.symbols;

@@ -6,9 +6,7 @@
 namespace linker {
 
 struct LinkContext;
-struct SymbolEntry;
 
 void write_rsm_file(LinkContext& ctx);
-void write_symbol_list(LinkContext& ctx, SymbolEntry* head);
 
 }  // namespace linker

@@ -7,6 +7,11 @@ namespace linker {
 
 namespace {
 
+// A store at an index at or beyond the table's size is dropped.
+void set_slot(std::vector<uint16_t>& table, uint16_t index, uint16_t value) {
+  if (index < table.size()) table[index] = value;
+}
+
 // The address of a local symbol record or of a value record, from the
 // module's segment starts.
 uint16_t record_address(const LinkContext& ctx, uint8_t type, uint16_t value, uint16_t base) {

@@ -16,12 +16,9 @@ void load_symbol_slots(LinkContext& ctx);
 void load_value_slots(LinkContext& ctx);
 
 // Table access that never leaves the table: an index at or beyond its size
-// reads as 0, and a store there is dropped.
+// reads as 0.
 inline uint16_t slot(const std::vector<uint16_t>& table, uint16_t index) {
   return index < table.size() ? table[index] : 0;
-}
-inline void set_slot(std::vector<uint16_t>& table, uint16_t index, uint16_t value) {
-  if (index < table.size()) table[index] = value;
 }
 
 }  // namespace linker

@@ -62,31 +62,7 @@ void emit_word(LinkContext& ctx, uint16_t w) {
   emit_byte(ctx, static_cast<uint16_t>(w >> 8));
 }
 
-PageBuffer* page_buffer(LinkContext& ctx, int32_t pos) {
-  int32_t page = pos >> 10;
-  if (page >= kPageCount || page < 0) fatal(ctx, "Attempt to initialize data in root.");
-  if (ctx.page_table[page].buffer) return ctx.page_table[page].buffer;
-
-  // The first buffer never given a page is taken at once; otherwise the
-  // oldest, ties going to the one nearest the start of the pool.
-  PageBuffer* choice = nullptr;
-  uint16_t oldest = 0;
-  for (PageBuffer& b : ctx.buffers) {
-    if (b.length == 0) {
-      choice = &b;
-      break;
-    }
-    uint16_t age = static_cast<uint16_t>(ctx.use_clock - b.stamp);
-    if (!choice || age > oldest) {
-      choice = &b;
-      oldest = age;
-    }
-  }
-  if (choice->length != 0) flush_page(ctx, choice);
-  choice->page = static_cast<uint16_t>(page);
-  load_page(ctx, choice);
-  return choice;
-}
+namespace {
 
 void load_page(LinkContext& ctx, PageBuffer* buffer) {
   PageEntry& entry = ctx.page_table[buffer->page];
@@ -115,6 +91,34 @@ void flush_page(LinkContext& ctx, PageBuffer* buffer) {
     written = std::fwrite(buffer->data, 1, entry.length, f);
   if (written != entry.length) fatal(ctx, "Out of disk space!");
   entry.buffer = nullptr;
+}
+
+}  // namespace
+
+PageBuffer* page_buffer(LinkContext& ctx, int32_t pos) {
+  int32_t page = pos >> 10;
+  if (page >= kPageCount || page < 0) fatal(ctx, "Attempt to initialize data in root.");
+  if (ctx.page_table[page].buffer) return ctx.page_table[page].buffer;
+
+  // The first buffer never given a page is taken at once; otherwise the
+  // oldest, ties going to the one nearest the start of the pool.
+  PageBuffer* choice = nullptr;
+  uint16_t oldest = 0;
+  for (PageBuffer& b : ctx.buffers) {
+    if (b.length == 0) {
+      choice = &b;
+      break;
+    }
+    uint16_t age = static_cast<uint16_t>(ctx.use_clock - b.stamp);
+    if (!choice || age > oldest) {
+      choice = &b;
+      oldest = age;
+    }
+  }
+  if (choice->length != 0) flush_page(ctx, choice);
+  choice->page = static_cast<uint16_t>(page);
+  load_page(ctx, choice);
+  return choice;
 }
 
 void flush_image(LinkContext& ctx) {

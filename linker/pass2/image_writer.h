@@ -23,8 +23,6 @@ void set_address(LinkContext& ctx, uint16_t addr);
 void emit_byte(LinkContext& ctx, uint16_t b);
 void emit_word(LinkContext& ctx, uint16_t w);
 PageBuffer* page_buffer(LinkContext& ctx, int32_t pos);
-void load_page(LinkContext& ctx, PageBuffer* buffer);
-void flush_page(LinkContext& ctx, PageBuffer* buffer);
 void flush_image(LinkContext& ctx);
 
 }  // namespace linker

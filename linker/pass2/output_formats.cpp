@@ -37,8 +37,8 @@ void set_bases(LinkContext& ctx, uint32_t header_length) {
   ctx.dbase = ctx.cbase;
 }
 
-}  // namespace
-
+// The extension of a name as the format table matches it: the characters
+// after the last '.', lower-cased, at most 9 kept.
 std::string format_extension(const std::string& output_name) {
   size_t dot = output_name.rfind('.');
   if (dot == std::string::npos) return std::string();
@@ -49,6 +49,8 @@ std::string format_extension(const std::string& output_name) {
   if (ext.size() > kMaxExtension) ext.resize(kMaxExtension);
   return ext;
 }
+
+}  // namespace
 
 void select_format(LinkContext& ctx) {
   std::string ext = format_extension(ctx.output_name);

@@ -21,10 +21,6 @@ struct OutputFormat {
   FormatHook close_hook;
 };
 
-// The extension of a name as the format table matches it: the characters
-// after the last '.', lower-cased, at most 9 kept.
-std::string format_extension(const std::string& output_name);
-
 void select_format(LinkContext& ctx);
 void finish_output(LinkContext& ctx);
 

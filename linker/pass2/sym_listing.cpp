@@ -9,6 +9,8 @@
 
 namespace linker {
 
+namespace {
+
 void write_sym_lines(LinkContext& ctx, SymbolEntry* head) {
   for (SymbolEntry* e = head; e; e = e->next) {
     if (e->unnamed()) continue;
@@ -26,6 +28,8 @@ void write_sym_lines(LinkContext& ctx, SymbolEntry* head) {
       fatal(ctx, "Out of disk space!");
   }
 }
+
+}  // namespace
 
 void write_sym_file(LinkContext& ctx) {
   SymbolTable& st = ctx.symbols;

@@ -5,9 +5,7 @@
 namespace linker {
 
 struct LinkContext;
-struct SymbolEntry;
 
 void write_sym_file(LinkContext& ctx);
-void write_sym_lines(LinkContext& ctx, SymbolEntry* head);
 
 }  // namespace linker

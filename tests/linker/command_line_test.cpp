@@ -250,7 +250,12 @@ TEST_P(MissingArgument, EndsTheLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LastWord, MissingArgument,
-                         testing::Values("-b", "-c", "-d", "-u", "-s", "-x", "-o", "-f", "+c", "+d", "-tb", "-bc"));
+                         testing::Values("-b", "-c", "-d", "-u", "-s", "-x", "-o", "-f", "+c", "+d", "-tb", "-bc"),
+                         [](const auto& info) {
+                           // "-b" is minus_b, "+c" plus_c, "-tb" minus_tb.
+                           std::string word = info.param;
+                           return (word[0] == '-' ? "minus_" : "plus_") + word.substr(1);
+                         });
 
 TEST(MissingArgument, SecondLetterOfAWordFindsNoWordLeft) {
   Sandbox sb;

@@ -248,6 +248,7 @@ TEST(ErrorCountInProcess, KeepsCountingPast16Bits) {
   EXPECT_EQ(sb.files(), std::vector<std::string>{"refs.o"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ErrorCount, testing::Values(1u, 3u, 255u, 256u, 257u, 65535u, 65536u, 65537u));
+INSTANTIATE_TEST_SUITE_P(Counts, ErrorCount, testing::Values(1u, 3u, 255u, 256u, 257u, 65535u, 65536u, 65537u),
+                         [](const auto& info) { return std::to_string(info.param) + "_errors"; });
 
 }  // namespace

@@ -313,7 +313,16 @@ TEST_P(BelowTheBase, IsFatalBeforeTheSummary) {
 INSTANTIATE_TEST_SUITE_P(Origins, BelowTheBase,
                          testing::Values(std::vector<std::string>{"-c", "50"}, std::vector<std::string>{"-d", "ff"},
                                          std::vector<std::string>{"-b", "200", "-c", "1ff"},
-                                         std::vector<std::string>{"-b", "200", "-d", "100"}));
+                                         std::vector<std::string>{"-b", "200", "-d", "100"}),
+                         [](const auto& info) {
+                           // The words, options spelt out: b_200_c_1ff.
+                           std::string name;
+                           for (const std::string& w : info.param) {
+                             if (!name.empty()) name += '_';
+                             name += w[0] == '-' ? w.substr(1) : w;
+                           }
+                           return name;
+                         });
 
 // --- errors counted before pass 2 -------------------------------------------------------
 

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The usage names every option of the command line, fits an 80-column
 // terminal and says where the manual is.
-TEST(HelpText, ShowsTheSynopsisAndEveryOption) {
+TEST(LinkerHelpText, ShowsTheSynopsisAndEveryOption) {
   EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), "usage: linker [options] file ... [-lname ...]\n");
   for (const char* option : {"-o name", "-b hex", "-c hex", "-d hex", "-u hex", "-s hex", "-x hex", "+c hex",
                              "+d hex", "-t ", "-r ", "-v ", "-lname", "-f file", "--help", "--version", "CLIB80",

@@ -252,7 +252,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileLength,
                                            LengthCase{1026, {1024, 1025}},      // two bytes in the last page
                                            LengthCase{5000, {4999}},            // only the last page touched
                                            LengthCase{5000, {0}},               // the last page never touched
-                                           LengthCase{9 * 1024 + 2, {2048, 7000}}));
+                                           LengthCase{9 * 1024 + 2, {2048, 7000}}),
+                         [](const auto& info) {
+                           // The length, then the offsets stored at: length_5000_at_4999.
+                           std::string name = "length_" + std::to_string(info.param.size);
+                           if (info.param.positions.empty()) return name + "_nothing_stored";
+                           name += "_at";
+                           for (auto at : info.param.positions) name += "_" + std::to_string(at);
+                           return name;
+                         });
 
 TEST(ImageWriter, ProgramOf128KOrMoreIsTooLarge) {
   struct Case {

@@ -3,14 +3,21 @@
 // segment sizes and the verbose lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "linker/diagnostics.h"
 #include "linker/driver.h"
 #include "linker/pass1/input_stream.h"
 #include "linker/pass1/pass1_reader.h"
+#include "linker/pass2/image_writer.h"
+#include "linker/pass2/loader_items.h"
 #include "tests/linker/pass1_support.h"
 #include "tests/support/run_program.h"
 
@@ -388,6 +395,122 @@ TEST_F(Pass1Files, InputStreamOpening) {
   EXPECT_EQ(in->get(), -1);
   EXPECT_EQ(linker::InputStream::open(box.path("missing.o").string()), nullptr);
   EXPECT_EQ(linker::InputStream::open(box.dir().string()), nullptr);  // a directory
+}
+
+// A stream that gives `good` bytes of a file and then fails as a disk with a
+// bad sector does: the read returns -1 with EIO.
+struct FailingFile {
+  Bytes bytes;
+  size_t good;
+  size_t pos = 0;
+};
+
+std::FILE* open_failing(FailingFile& f) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buf, size_t n) -> ssize_t {
+    auto* ff = static_cast<FailingFile*>(cookie);
+    if (ff->pos >= ff->good) {
+      errno = EIO;
+      return -1;
+    }
+    size_t k = std::min(n, ff->good - ff->pos);
+    std::memcpy(buf, ff->bytes.data() + ff->pos, k);
+    ff->pos += k;
+    return static_cast<ssize_t>(k);
+  };
+  return fopencookie(&f, "rb", io);
+}
+
+TEST_F(Pass1Files, InputStreamReportsAReadErrorInsteadOfAnEnd) {
+  FailingFile file{Bytes(200000, 0x5A), 70000};  // fails in the second block
+  std::vector<linker::ReadFailure> failures;
+  auto in = linker::InputStream::open(open_failing(file), [&](linker::ReadFailure why) { failures.push_back(why); });
+  ASSERT_NE(in, nullptr);
+  uint8_t b[16];
+  in->seek(100);
+  EXPECT_EQ(in->read(b, sizeof b), sizeof b);  // the first block is whole
+  EXPECT_TRUE(failures.empty());
+  in->seek(65530);
+  EXPECT_EQ(in->read(b, sizeof b), sizeof b);  // the second block failed after what it gave
+  EXPECT_EQ(failures, (std::vector<linker::ReadFailure>{linker::ReadFailure::kReadError}));
+  in->seek(100000);
+  EXPECT_EQ(in->get(), -1);
+  EXPECT_EQ(failures.size(), 1u);  // told once only
+  EXPECT_TRUE(in->failed());
+}
+
+TEST_F(Pass1Files, InputStreamRefusesAFileWhoseFirstBlockFails) {
+  FailingFile file{Bytes(100, 1), 0};
+  bool told = false;
+  EXPECT_EQ(linker::InputStream::open(open_failing(file), [&](linker::ReadFailure) { told = true; }), nullptr);
+  EXPECT_FALSE(told);  // refused like a file that cannot be opened
+}
+
+// The linker's handler: a read error ends the link with the message of the
+// pass that reads, a failed allocation with "Insufficent memory!", and the
+// context names the file.
+TEST_F(Pass1Files, InputFailureEndsTheLinkWithItsMessage) {
+  struct Case {
+    int pass;
+    linker::ReadFailure why;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, linker::ReadFailure::kReadError, "Can't open."},
+      {2, linker::ReadFailure::kReadError, "Cannot read module on pass2."},
+      {1, linker::ReadFailure::kNoMemory, "Insufficent memory!"},
+      {2, linker::ReadFailure::kNoMemory, "Insufficent memory!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Pass1Context p;
+    p.ctx.pass = c.pass;
+    p.ctx.current_file_name = "bad.o";
+    p.ctx.current_file = &p.ctx.current_file_name;
+    p.ctx.module_header.name[0] = 0;
+    int status = -1;
+    try {
+      linker::input_failed(p.ctx, c.why);
+    } catch (const linker::LinkAbort& abort) {
+      status = abort.status;
+    }
+    EXPECT_EQ(status, linker::kFatalStatus);
+    EXPECT_EQ(p.messages(), std::string("file: bad.o ") + c.message + "\n");
+  }
+}
+
+// In pass 2 a module cut short by a read error must not load as if its file
+// ended there: that gave a short image and status 0.
+TEST_F(Pass1Files, ReadErrorInPass2IsNotTheEndOfTheModule) {
+  // The module starts 50 bytes before the end of the first 64 KB block, so
+  // its items run on into the second block, which fails.
+  constexpr uint32_t kOffset = 65536 - 50;
+  Module m("LONG");
+  m.bytes(Bytes(200, 0x11));
+  Bytes object(kOffset, 0);
+  const Bytes module = object_file({m});
+  object.insert(object.end(), module.begin(), module.end());
+  FailingFile file{object, 65536 + 10};
+  Pass1Context p;
+  p.ctx.pass = 2;
+  p.ctx.current_file_name = "long.o";
+  p.ctx.current_file = &p.ctx.current_file_name;
+  p.ctx.input_stream =
+      linker::InputStream::open(open_failing(file), [&](linker::ReadFailure why) { linker::input_failed(p.ctx, why); });
+  ASSERT_NE(p.ctx.input_stream, nullptr);
+  linker::allocate_buffers(p.ctx, 30);
+  p.ctx.max_symbol_records = 1;
+  p.ctx.max_value_records = 1;
+  p.ctx.symbol_slots.assign(1, 0);
+  p.ctx.value_slots.assign(1, 0);
+  int status = -1;
+  try {
+    linker::load_module(p.ctx, kOffset);
+  } catch (const linker::LinkAbort& abort) {
+    status = abort.status;
+  }
+  EXPECT_EQ(status, linker::kFatalStatus);
+  EXPECT_EQ(p.messages(), "file: long.o(LONG) Cannot read module on pass2.\n");
 }
 
 }  // namespace

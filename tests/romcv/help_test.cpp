@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"dot", {".-help"}, kInvalid + kInvalid + kInvalid + kUsage, 1}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
-TEST(HelpText, ShowsTheSynopsisAndEveryOption) {
+TEST(RomcvHelpText, ShowsTheSynopsisAndEveryOption) {
   EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), kUsage);
   for (const char* option : {"b<hex>", " l ", " s ", "t<name>", " x ", " . ", " ? ", "--help", "--version",
                              ".hex", ".sym", "first period", "romcv(1)"}) {

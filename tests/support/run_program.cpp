@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,11 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
     close(in_pipe[0]); close(in_pipe[1]);
     close(out_pipe[0]); close(out_pipe[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
+    if (address_space_limit_ != 0) {
+      rlimit limit{};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(address_space_limit_);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -46,12 +46,17 @@ class Sandbox {
                 const std::map<std::string, std::string>& env = {},
                 const std::string& input = "") const;
 
+  // Programs run from now on get at most this much address space (setrlimit
+  // in the child); 0, the default, leaves the limit as it is.
+  void limit_address_space(uint64_t bytes) { address_space_limit_ = bytes; }
+
   RunResult run_linker(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}) const;
   RunResult run_romcv(const std::vector<std::string>& args, const std::string& input = "") const;
 
  private:
   std::filesystem::path dir_;
+  uint64_t address_space_limit_ = 0;
 };
 
 // Marker for removing an environment variable in Sandbox::run.
