@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "asm/assembler.h"
 #include "asm/options.h"
 #include "asm/source.h"
+#include "objfmt/file_bytes.h"
 #include "z80link/version.h"
 
 namespace zlas {
@@ -21,22 +21,12 @@ bool same_file(const std::string& a, const std::string& b) {
   return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
 }
 
+// Written beside the target and renamed over it, so that an error leaves no
+// half-written file of that name.
 bool write_file(const std::string& path, const void* data, size_t size) {
-  const std::string temp = path + ".zlas-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::remove(temp.c_str());
-  return !ec;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::string why;
+  return objfmt::replace_file(path, objfmt::Bytes(bytes, bytes + size), why);
 }
 
 void remove_if_exists(const std::string& path) {

@@ -81,6 +81,11 @@ bool parse_number(std::string_view text, int radix, uint32_t& value, std::string
   return read_digits(digits, r, value, error);
 }
 
+bool ends_af_prime(std::string_view line, size_t i) {
+  return i >= 2 && line[i] == '\'' && (line[i - 1] == 'F' || line[i - 1] == 'f') &&
+         (line[i - 2] == 'A' || line[i - 2] == 'a') && (i < 3 || !is_name_char(line[i - 3]));
+}
+
 std::vector<Piece> split_statements(std::string_view line) {
   std::vector<Piece> pieces;
   size_t start = 0;
@@ -90,10 +95,7 @@ std::vector<Piece> split_statements(std::string_view line) {
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '\'' || c == '"') {
-      // AF' is a register name, not the start of a string.
-      if (c == '\'' && i >= 2 && (line[i - 1] == 'F' || line[i - 1] == 'f') &&
-          (line[i - 2] == 'A' || line[i - 2] == 'a') && (i < 3 || !is_name_char(line[i - 3])))
-        continue;
+      if (c == '\'' && ends_af_prime(line, i)) continue;
       quote = c;
     } else if (c == ';') {
       break;

@@ -53,4 +53,8 @@ bool equals_upper(std::string_view s, std::string_view upper_word);
 bool is_name_start(char c);
 bool is_name_char(char c);
 
+// Whether the apostrophe at `i` ends the register name AF' (the name standing
+// alone, in either case) rather than starting a string.
+bool ends_af_prime(std::string_view line, size_t i);
+
 }  // namespace zlas

@@ -33,8 +33,7 @@ std::string_view strip_macro_comment(std::string_view line) {
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '\'' || c == '"') {
-      if (c == '\'' && i >= 2 && (line[i - 1] == 'F' || line[i - 1] == 'f') && (line[i - 2] == 'A' || line[i - 2] == 'a'))
-        continue;
+      if (c == '\'' && ends_af_prime(line, i)) continue;
       quote = c;
     } else if (c == ';') {
       return i + 1 < line.size() && line[i + 1] == ';' ? line.substr(0, i) : line;
@@ -80,9 +79,7 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
     if (quote) {
       if (c == quote) quote = 0;
     } else if (c == '\'' || c == '"') {
-      if (!(c == '\'' && i >= 2 && (line[i - 1] == 'F' || line[i - 1] == 'f') &&
-            (line[i - 2] == 'A' || line[i - 2] == 'a')))
-        quote = c;
+      if (!(c == '\'' && ends_af_prime(line, i))) quote = c;
     }
     joined = false;
     out += c;
