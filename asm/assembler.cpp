@@ -122,8 +122,7 @@ class CoreEmitter final : public Emitter {
 
 class Assembler final : public EvalEnv {
  public:
-  explicit Assembler(const Options& options)
-      : opt_(options), diag_(sources_), reader_(sources_), emitter_(*this) {}
+  explicit Assembler(const Options& options) : opt_(options), diag_(sources_), reader_(sources_), emitter_(*this) {}
 
   AssemblyResult run();
 
@@ -531,9 +530,12 @@ AssemblyResult Assembler::run() {
         for (const Symbol& s : symbols_.all()) {
           if (s.record < 0) continue;
           SymbolOut out{s.name, 0, 0};
-          if (s.kind == SymbolKind::External) out = SymbolOut{s.name, 7, s.size};
-          else if (s.kind == SymbolKind::Common) out = SymbolOut{s.name, 4, s.size};
-          else out = SymbolOut{s.name, public_symbol_type(s.value, s.is_weak), s.value.offset};
+          if (s.kind == SymbolKind::External)
+            out = SymbolOut{s.name, 7, s.size};
+          else if (s.kind == SymbolKind::Common)
+            out = SymbolOut{s.name, 4, s.size};
+          else
+            out = SymbolOut{s.name, public_symbol_type(s.value, s.is_weak), s.value.offset};
           writer_->add_symbol(out);
         }
         if (entry_) writer_->entry(*entry_);
@@ -598,12 +600,14 @@ void Assembler::run_pass(int pass) {
 
 void Assembler::end_pass() {
   if (collecting_) {
-    diag_.error(collecting_->at, collecting_->kind == BlockKind::Macro ? "MACRO without ENDM" : "repeat block without ENDM");
+    diag_.error(collecting_->at,
+                collecting_->kind == BlockKind::Macro ? "MACRO without ENDM" : "repeat block without ENDM");
     collecting_.reset();
   }
   for (const Conditional& c : conditionals_) diag_.error(c.at, "IF without ENDIF");
   conditionals_.clear();
-  if (comment_delimiter_) diag_.error(comment_at_, std::string(".COMMENT block without its closing '") + comment_delimiter_ + "'");
+  if (comment_delimiter_)
+    diag_.error(comment_at_, std::string(".COMMENT block without its closing '") + comment_delimiter_ + "'");
   if (phase_) diag_.warning(stmt_.at, ".PHASE without .DEPHASE");
 }
 
@@ -718,7 +722,8 @@ void Assembler::process_statement(std::string_view text, int column0, const Sour
   if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End) {
     const std::string second = t[1].kind == TokenKind::Name ? upper(t[1].text) : std::string(t[1].text);
     Directive d = second == "=" ? Directive::Set : find_directive(second);
-    if (d == Directive::Set && second == "SET" && dialect_ == Dialect::Z80 && rest_text(2).find(',') != std::string_view::npos)
+    if (d == Directive::Set && second == "SET" && dialect_ == Dialect::Z80 &&
+        rest_text(2).find(',') != std::string_view::npos)
       d = Directive::None;  // the Z80 instruction SET b,r after a label
     if (d == Directive::Equ || d == Directive::Set || d == Directive::Macro) {
       op_column_ = t[1].column;
@@ -887,7 +892,8 @@ void Assembler::define_symbol(const Token& name, const Value& v, SymbolKind kind
   Symbol& s = symbols_.get(name.text);
   const Position at = at_column(name.column);
   if (s.kind == SymbolKind::External || s.kind == SymbolKind::Common) {
-    diag_.error(at, quoted(name.text) + (s.kind == SymbolKind::External ? " is declared external" : " names a common block") +
+    diag_.error(at, quoted(name.text) +
+                        (s.kind == SymbolKind::External ? " is declared external" : " names a common block") +
                         " and cannot be defined here");
     return;
   }
@@ -975,18 +981,15 @@ std::vector<ListSymbol> Assembler::listed_symbols() {
       case SymbolKind::Undefined: l.attributes = "undefined"; break;
       case SymbolKind::Label: break;
       case SymbolKind::Variable: l.attributes = "variable"; break;
-      case SymbolKind::External:
-        l = ListSymbol{s.name, s.size, '*', "external"};
-        break;
-      case SymbolKind::Common:
-        l = ListSymbol{s.name, s.size, '!', "common block (size)"};
-        break;
+      case SymbolKind::External: l = ListSymbol{s.name, s.size, '*', "external"}; break;
+      case SymbolKind::Common: l = ListSymbol{s.name, s.size, '!', "common block (size)"}; break;
     }
     if (s.is_public) l.attributes += l.attributes.empty() ? "public" : ", public";
     if (s.is_weak) l.attributes += ", weak";
     out.push_back(std::move(l));
   }
-  std::sort(out.begin(), out.end(), [](const ListSymbol& a, const ListSymbol& b) { return upper(a.name) < upper(b.name); });
+  std::sort(out.begin(), out.end(),
+            [](const ListSymbol& a, const ListSymbol& b) { return upper(a.name) < upper(b.name); });
   return out;
 }
 
@@ -1021,8 +1024,8 @@ bool Assembler::expect_end(size_t pos) {
 
 bool Assembler::require_known(const Value& v, int column, const char* what) {
   if (v.known && v.is_absolute()) return true;
-  diag_.error_always(at_column(column), std::string(what) +
-                                            (v.known ? " must be a constant" : " must not use a name defined further on"));
+  diag_.error_always(at_column(column),
+                     std::string(what) + (v.known ? " must be a constant" : " must not use a name defined further on"));
   return false;
 }
 
@@ -1045,7 +1048,8 @@ std::vector<Operand> Assembler::parse_operands(size_t pos) {
     }
     Operand op;
     const size_t from = static_cast<size_t>(t[pos].text.data() - stmt_.text.data());
-    const size_t to = end > pos ? static_cast<size_t>(t[end - 1].text.data() + t[end - 1].text.size() - stmt_.text.data()) : from;
+    const size_t to =
+        end > pos ? static_cast<size_t>(t[end - 1].text.data() + t[end - 1].text.size() - stmt_.text.data()) : from;
     op.text = std::string(stmt_.text.substr(from, to - from));
     const auto reg = [&](size_t i) {
       return t[i].kind == TokenKind::Name && !t[i + 1].is("##") && is_register_name(dialect_, upper(t[i].text));
@@ -1109,7 +1113,8 @@ void Assembler::instruction(const std::string& mnemonic, size_t pos) {
   }
   const std::vector<Operand> ops = parse_operands(pos);
   if (ops.empty() && stmt_.tokens[pos].kind != TokenKind::End) return;  // reported
-  const Encoded r = dialect_ == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter_) : encode_z80(mnemonic, ops, emitter_);
+  const Encoded r =
+      dialect_ == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter_) : encode_z80(mnemonic, ops, emitter_);
   if (r == Encoded::NotInstruction) statement_error("unknown instruction " + quoted(mnemonic));
 }
 
@@ -1183,7 +1188,9 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
     case Directive::Dephase: return end_phase(pos);
     case Directive::Comment: return;  // taken by the line before its statements
     case Directive::Cref:
-      if (pass_ == 2) diag_.warning(at_column(op_column_), "no cross-reference listing is made: " + upper(t[pos - 1].text) + " is ignored");
+      if (pass_ == 2)
+        diag_.warning(at_column(op_column_),
+                      "no cross-reference listing is made: " + upper(t[pos - 1].text) + " is ignored");
       return;
     case Directive::Tfcond: list_false_ = !list_false_; return;
     case Directive::Common: return select_common(pos);
@@ -1199,12 +1206,8 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
     case Directive::End: return end_statement(pos);
     case Directive::Include: return include_file(pos, false);
     case Directive::Maclib: return include_file(pos, true);
-    case Directive::Dialect8080:
-      dialect_ = Dialect::I8080;
-      return;
-    case Directive::DialectZ80:
-      dialect_ = Dialect::Z80;
-      return;
+    case Directive::Dialect8080: dialect_ = Dialect::I8080; return;
+    case Directive::DialectZ80: dialect_ = Dialect::Z80; return;
     case Directive::Radix: {
       // The radix is always written in decimal.
       const Token& n = t[pos];
@@ -1219,7 +1222,8 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
     case Directive::Subttl:
       if (listing_) {
         std::string text(rest_text(pos));
-        if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0]) text = text.substr(1, text.size() - 2);
+        if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0])
+          text = text.substr(1, text.size() - 2);
         d == Directive::Title ? listing_->set_title(text) : listing_->set_subtitle(text);
       }
       return;
@@ -1235,7 +1239,8 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
     case Directive::Printx: return print_message(pos);
     case Directive::UserError: return statement_error(std::string(rest_text(pos)));
     case Directive::Request:
-      diag_.warning(at_column(op_column_), ".REQUEST is not recorded in the object module: name the libraries to the linker");
+      diag_.warning(at_column(op_column_),
+                    ".REQUEST is not recorded in the object module: name the libraries to the linker");
       return;
     default: return;
   }
@@ -1365,8 +1370,10 @@ void Assembler::reserve(size_t pos) {
     if (!parse_value(pos, fill) || !expect_end(pos)) return;
     if (!fill.known) fill = Value::absolute(0);
     for (uint32_t i = 0; i < n.offset; ++i) {
-      if (pass_ == 2) emit_byte(fill, fill_column);
-      else emit_literal(0);
+      if (pass_ == 2)
+        emit_byte(fill, fill_column);
+      else
+        emit_literal(0);
       if (seg().pc >= kSegmentLimit) break;
     }
     return;
@@ -1379,7 +1386,8 @@ void Assembler::origin(size_t pos) {
   Value v;
   const int column = stmt_.tokens[pos].column;
   if (!parse_value(pos, v) || !expect_end(pos)) return;
-  if (phase_ && phase_->segment == current_) return error_at(column, "ORG inside .PHASE: end the phase with .DEPHASE first");
+  if (phase_ && phase_->segment == current_)
+    return error_at(column, "ORG inside .PHASE: end the phase with .DEPHASE first");
   if (!segment_named_ && current_ == 0 && segments_[0].size == 0) {
     // A source that sets its origin before naming a segment is written for
     // fixed addresses, as every source of the 8080 system assemblers is.
@@ -1487,13 +1495,15 @@ void Assembler::select_common(size_t pos) {
 void Assembler::include_file(size_t pos, bool maclib) {
   std::string name(rest_text(pos));
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-  if (name.size() >= 2 && (name[0] == '\'' || name[0] == '"') && name.back() == name[0]) name = name.substr(1, name.size() - 2);
+  if (name.size() >= 2 && (name[0] == '\'' || name[0] == '"') && name.back() == name[0])
+    name = name.substr(1, name.size() - 2);
   if (name.empty()) return statement_error(maclib ? "MACLIB needs a name" : "INCLUDE needs a file name");
   if (maclib && name.find('.') == std::string::npos) name += ".LIB";
   const std::string path = find_include(name, sources_.file(stmt_.at.file).path, opt_.include_dirs);
   const int file = path.empty() ? -1 : sources_.load(path);
   if (file < 0) return diag_.error(at_column(op_column_), "cannot open include file " + quoted(name));
-  if (sources_.file(file).binary) return statement_error(quoted(path) + " is not assembly source: it holds binary data");
+  if (sources_.file(file).binary)
+    return statement_error(quoted(path) + " is not assembly source: it holds binary data");
   if (reader_.file_open(file)) return statement_error(quoted(path) + " includes itself");
   if (reader_.include_depth() >= kMaxIncludeDepth)
     return statement_error("includes nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
@@ -1506,9 +1516,12 @@ void Assembler::set_module_name(size_t pos) {
   if (paren) ++pos;
   const Token& n = t[pos];
   std::string name;
-  if (n.kind == TokenKind::Name) name = std::string(n.text);
-  else if (n.kind == TokenKind::String) name = n.str;
-  else return statement_error("NAME needs a module name");
+  if (n.kind == TokenKind::Name)
+    name = std::string(n.text);
+  else if (n.kind == TokenKind::String)
+    name = n.str;
+  else
+    return statement_error("NAME needs a module name");
   ++pos;
   if (paren) {
     if (!t[pos].is(")")) return error_at(t[pos].column, "')' expected");
@@ -1516,7 +1529,8 @@ void Assembler::set_module_name(size_t pos) {
   }
   if (!expect_end(pos)) return;
   if (name.empty()) return error_at(n.column, "the module name is empty");
-  if (name.size() > 8) diag_.warning(at_column(n.column), "module name " + quoted(name) + " is cut to " + quoted(name.substr(0, 8)));
+  if (name.size() > 8)
+    diag_.warning(at_column(n.column), "module name " + quoted(name) + " is cut to " + quoted(name.substr(0, 8)));
   module_name_ = name.substr(0, 8);
 }
 
@@ -1525,8 +1539,10 @@ void Assembler::end_statement(size_t pos) {
     Value v;
     entry_column_ = stmt_.tokens[pos].column;
     if (!parse_value(pos, v) || !expect_end(pos)) return;
-    if (v.base == Base::Linker && pass_ == 2) error_at(entry_column_, "the start address must be an address or a constant");
-    else entry_ = v;
+    if (v.base == Base::Linker && pass_ == 2)
+      error_at(entry_column_, "the start address must be an address or a constant");
+    else
+      entry_ = v;
   }
   for (const Conditional& c : conditionals_) diag_.error(c.at, "IF without ENDIF before END");
   conditionals_.clear();
@@ -1543,7 +1559,8 @@ void Assembler::define_irp(size_t pos, bool by_character) {
   if (by_character) {
     std::vector<std::string> args = split_arguments(list);
     std::string text = args.empty() ? "" : args[0];
-    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0]) text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0])
+      text = text.substr(1, text.size() - 2);
     for (const char c : text) items.emplace_back(1, c);
   } else {
     // IRP x,<a,b,c>: the list in angle brackets, or the rest of the line.

@@ -12,9 +12,9 @@ namespace zlas {
 
 struct Options {
   std::string source;
-  std::string output;        // empty: the source name with .o
+  std::string output;  // empty: the source name with .o
   bool want_listing = false;
-  std::string listing;       // empty: the source name with .lst
+  std::string listing;  // empty: the source name with .lst
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;

@@ -7,6 +7,7 @@
 
 namespace zlas {
 
+// clang-format off
 enum class Directive : uint8_t {
   None,
   // segments and placement
@@ -25,6 +26,7 @@ enum class Directive : uint8_t {
   // fixed addresses, comment blocks, listing controls with no listing to steer
   Phase, Dephase, Comment, Cref, Tfcond,
 };
+// clang-format on
 
 // The directive an upper-case word spells, or None.
 Directive find_directive(std::string_view upper_word);

@@ -16,13 +16,11 @@ struct OpWord {
 // Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
 // then the unary operators.
 constexpr std::array<OpWord, 25> kBinary{{
-    {"OR", Op::Or, 1},   {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},    {"^", Op::Xor, 1},
-    {"AND", Op::And, 2}, {"&", Op::And, 2},   {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4},
-    {"LT", Op::Lt, 4},   {"LE", Op::Le, 4},   {"GT", Op::Gt, 4},   {"GE", Op::Ge, 4},
-    {"==", Op::Eq, 4},   {"<>", Op::Ne, 4},   {"<", Op::Lt, 4},    {"<=", Op::Le, 4},
-    {">", Op::Gt, 4},    {">=", Op::Ge, 4},   {"+", Op::Add, 5},   {"-", Op::Sub, 5},
-    {"*", Op::Mul, 6},   {"/", Op::Div, 6},   {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6},
-    {"SHL", Op::Shl, 6},
+    {"OR", Op::Or, 1}, {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},    {"^", Op::Xor, 1}, {"AND", Op::And, 2},
+    {"&", Op::And, 2}, {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4},   {"LT", Op::Lt, 4}, {"LE", Op::Le, 4},
+    {"GT", Op::Gt, 4}, {"GE", Op::Ge, 4},   {"==", Op::Eq, 4},   {"<>", Op::Ne, 4}, {"<", Op::Lt, 4},
+    {"<=", Op::Le, 4}, {">", Op::Gt, 4},    {">=", Op::Ge, 4},   {"+", Op::Add, 5}, {"-", Op::Sub, 5},
+    {"*", Op::Mul, 6}, {"/", Op::Div, 6},   {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6}, {"SHL", Op::Shl, 6},
 }};
 constexpr std::array<OpWord, 3> kBinaryMore{{{"SHR", Op::Shr, 6}, {"<<", Op::Shl, 6}, {">>", Op::Shr, 6}}};
 
@@ -94,14 +92,22 @@ class Parser {
     const Token& t = t_[pos_];
     Op op;
     bool is_unary = true;
-    if (t.is("-")) op = Op::Neg;
-    else if (t.is("+")) op = Op::Plus;
-    else if (t.is("~")) op = Op::Not;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "HIGH")) op = Op::High;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "LOW")) op = Op::Low;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "NUL")) return null_test();
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "TYPE") && starts_value(t_[pos_ + 1])) op = Op::Type;
-    else is_unary = false;
+    if (t.is("-"))
+      op = Op::Neg;
+    else if (t.is("+"))
+      op = Op::Plus;
+    else if (t.is("~"))
+      op = Op::Not;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "HIGH"))
+      op = Op::High;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "LOW"))
+      op = Op::Low;
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "NUL"))
+      return null_test();
+    else if (t.kind == TokenKind::Name && equals_upper(t.text, "TYPE") && starts_value(t_[pos_ + 1]))
+      op = Op::Type;
+    else
+      is_unary = false;
     if (!is_unary) return primary(depth);
     ++pos_;
     const int a = unary(depth + 1);
@@ -145,7 +151,8 @@ class Parser {
           ++pos_;
           return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
         }
-        if (is_operator_word(upper(t.text))) return fail("operator '" + std::string(t.text) + "' where a value belongs");
+        if (is_operator_word(upper(t.text)))
+          return fail("operator '" + std::string(t.text) + "' where a value belongs");
         ++pos_;
         bool external = false;
         if (t_[pos_].is("##") && !t_[pos_].space_before) {
@@ -164,8 +171,7 @@ class Parser {
           return inner;
         }
         return fail("'" + std::string(t.text) + "' where a value belongs");
-      case TokenKind::End:
-        break;
+      case TokenKind::End: break;
     }
     return fail("value expected");
   }
@@ -225,8 +231,8 @@ Value moved(Value v, uint16_t offset) {
 }  // namespace
 
 bool is_operator_word(std::string_view w) {
-  static constexpr std::string_view kWords[] = {"MOD", "AND", "OR",  "XOR", "NOT", "SHL", "SHR", "HIGH",
-                                                "LOW", "EQ",  "NE",  "LT",  "LE",  "GT",  "GE", "NUL"};
+  static constexpr std::string_view kWords[] = {"MOD", "AND", "OR", "XOR", "NOT", "SHL", "SHR", "HIGH",
+                                                "LOW", "EQ",  "NE", "LT",  "LE",  "GT",  "GE",  "NUL"};
   for (const std::string_view k : kWords)
     if (k == w) return true;
   return false;
@@ -240,10 +246,14 @@ Value apply(Op op, const Value& a, const Value& b, std::string& error) {
   if (!a.known || (!is_unary(op) && !b.known)) return Value::unknown();
   if (op == Op::Plus) return a;
   if (a.is_absolute() && (is_unary(op) || b.is_absolute())) return Value::absolute(fold(op, a.offset, b.offset, error));
-  if (op == Op::Add && b.is_absolute() && a.base != Base::Linker) return moved(a, static_cast<uint16_t>(a.offset + b.offset));
-  if (op == Op::Add && a.is_absolute() && b.base != Base::Linker) return moved(b, static_cast<uint16_t>(a.offset + b.offset));
-  if (op == Op::Sub && b.is_absolute() && a.base != Base::Linker) return moved(a, static_cast<uint16_t>(a.offset - b.offset));
-  if (same_base(a, b) && (op == Op::Sub || is_comparison(op))) return Value::absolute(fold(op, a.offset, b.offset, error));
+  if (op == Op::Add && b.is_absolute() && a.base != Base::Linker)
+    return moved(a, static_cast<uint16_t>(a.offset + b.offset));
+  if (op == Op::Add && a.is_absolute() && b.base != Base::Linker)
+    return moved(b, static_cast<uint16_t>(a.offset + b.offset));
+  if (op == Op::Sub && b.is_absolute() && a.base != Base::Linker)
+    return moved(a, static_cast<uint16_t>(a.offset - b.offset));
+  if (same_base(a, b) && (op == Op::Sub || is_comparison(op)))
+    return Value::absolute(fold(op, a.offset, b.offset, error));
   if (is_comparison(op)) {
     error = "a comparison needs values known when assembling";
     return Value::absolute(0);

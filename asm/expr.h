@@ -20,11 +20,28 @@
 namespace zlas {
 
 enum class Op : uint8_t {
-  Add, Sub, Mul, Div, Mod, And, Or, Xor, Shr, Shl,  // binary, the linker can do them
-  Not, Neg, High, Low,                               // unary, the linker can do them
-  Eq, Ne, Lt, Le, Gt, Ge,                            // comparisons: true is all ones
-  Plus,                                              // unary +
-  Type,                                              // TYPE: what kind of value it is, known here
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  And,
+  Or,
+  Xor,
+  Shr,
+  Shl,  // binary, the linker can do them
+  Not,
+  Neg,
+  High,
+  Low,  // unary, the linker can do them
+  Eq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,    // comparisons: true is all ones
+  Plus,  // unary +
+  Type,  // TYPE: what kind of value it is, known here
 };
 
 enum class Base : uint8_t {

@@ -46,11 +46,11 @@ struct Operand {
 class Emitter {
  public:
   virtual ~Emitter() = default;
-  virtual void byte(uint8_t b) = 0;                  // a literal byte (opcode, prefix)
-  virtual void imm8(const Operand& op) = 0;          // the operand's expression as a byte, -256..255
-  virtual void imm16(const Operand& op) = 0;         // the operand's expression as a word
-  virtual void disp8(const Operand& op) = 0;         // index displacement, -128..127; 0 without expr
-  virtual void rel8(const Operand& op) = 0;          // relative branch: target - (address of this byte + 1)
+  virtual void byte(uint8_t b) = 0;           // a literal byte (opcode, prefix)
+  virtual void imm8(const Operand& op) = 0;   // the operand's expression as a byte, -256..255
+  virtual void imm16(const Operand& op) = 0;  // the operand's expression as a word
+  virtual void disp8(const Operand& op) = 0;  // index displacement, -128..127; 0 without expr
+  virtual void rel8(const Operand& op) = 0;   // relative branch: target - (address of this byte + 1)
   // The value of an expression that must be known now (RST n, IM n, BIT n).
   // While the value is not yet known (a forward reference in the first pass)
   // it is 0; a value that is not absolute is reported by the core and read as 0.

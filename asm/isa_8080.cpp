@@ -15,13 +15,13 @@ namespace {
 
 enum class Shape : uint8_t {
   None,
-  Reg,     // B C D E H L M A: field 0..7
-  Pair,    // B D H SP: field 0..3
-  PairBD,  // B D, for LDAX and STAX
-  PairPsw, // B D H PSW, for PUSH and POP
+  Reg,      // B C D E H L M A: field 0..7
+  Pair,     // B D H SP: field 0..3
+  PairBD,   // B D, for LDAX and STAX
+  PairPsw,  // B D H PSW, for PUSH and POP
   Imm8,
   Imm16,
-  Restart, // 0..7 (or 0, 8, ..., 38H)
+  Restart,  // 0..7 (or 0, 8, ..., 38H)
 };
 
 struct Form {
@@ -34,45 +34,45 @@ using S = Shape;
 
 const std::unordered_map<std::string_view, Form>& table() {
   static const std::unordered_map<std::string_view, Form> kTable = {
-      {"MOV", {{S::Reg, S::Reg}, 0x40, {3, 0}}},    {"MVI", {{S::Reg, S::Imm8}, 0x06, {3, 0}}},
-      {"LXI", {{S::Pair, S::Imm16}, 0x01, {4, 0}}}, {"LDA", {{S::Imm16, S::None}, 0x3A, {0, 0}}},
-      {"STA", {{S::Imm16, S::None}, 0x32, {0, 0}}}, {"LHLD", {{S::Imm16, S::None}, 0x2A, {0, 0}}},
-      {"SHLD", {{S::Imm16, S::None}, 0x22, {0, 0}}}, {"LDAX", {{S::PairBD, S::None}, 0x0A, {4, 0}}},
-      {"STAX", {{S::PairBD, S::None}, 0x02, {4, 0}}}, {"XCHG", {{S::None, S::None}, 0xEB, {0, 0}}},
-      {"XTHL", {{S::None, S::None}, 0xE3, {0, 0}}}, {"SPHL", {{S::None, S::None}, 0xF9, {0, 0}}},
-      {"PCHL", {{S::None, S::None}, 0xE9, {0, 0}}}, {"ADD", {{S::Reg, S::None}, 0x80, {0, 0}}},
-      {"ADC", {{S::Reg, S::None}, 0x88, {0, 0}}},   {"SUB", {{S::Reg, S::None}, 0x90, {0, 0}}},
-      {"SBB", {{S::Reg, S::None}, 0x98, {0, 0}}},   {"ANA", {{S::Reg, S::None}, 0xA0, {0, 0}}},
-      {"XRA", {{S::Reg, S::None}, 0xA8, {0, 0}}},   {"ORA", {{S::Reg, S::None}, 0xB0, {0, 0}}},
-      {"CMP", {{S::Reg, S::None}, 0xB8, {0, 0}}},   {"ADI", {{S::Imm8, S::None}, 0xC6, {0, 0}}},
-      {"ACI", {{S::Imm8, S::None}, 0xCE, {0, 0}}},  {"SUI", {{S::Imm8, S::None}, 0xD6, {0, 0}}},
-      {"SBI", {{S::Imm8, S::None}, 0xDE, {0, 0}}},  {"ANI", {{S::Imm8, S::None}, 0xE6, {0, 0}}},
-      {"XRI", {{S::Imm8, S::None}, 0xEE, {0, 0}}},  {"ORI", {{S::Imm8, S::None}, 0xF6, {0, 0}}},
-      {"CPI", {{S::Imm8, S::None}, 0xFE, {0, 0}}},  {"INR", {{S::Reg, S::None}, 0x04, {3, 0}}},
-      {"DCR", {{S::Reg, S::None}, 0x05, {3, 0}}},   {"INX", {{S::Pair, S::None}, 0x03, {4, 0}}},
-      {"DCX", {{S::Pair, S::None}, 0x0B, {4, 0}}},  {"DAD", {{S::Pair, S::None}, 0x09, {4, 0}}},
-      {"DAA", {{S::None, S::None}, 0x27, {0, 0}}},  {"CMA", {{S::None, S::None}, 0x2F, {0, 0}}},
-      {"STC", {{S::None, S::None}, 0x37, {0, 0}}},  {"CMC", {{S::None, S::None}, 0x3F, {0, 0}}},
-      {"RLC", {{S::None, S::None}, 0x07, {0, 0}}},  {"RRC", {{S::None, S::None}, 0x0F, {0, 0}}},
-      {"RAL", {{S::None, S::None}, 0x17, {0, 0}}},  {"RAR", {{S::None, S::None}, 0x1F, {0, 0}}},
-      {"JMP", {{S::Imm16, S::None}, 0xC3, {0, 0}}}, {"JNZ", {{S::Imm16, S::None}, 0xC2, {0, 0}}},
-      {"JZ", {{S::Imm16, S::None}, 0xCA, {0, 0}}},  {"JNC", {{S::Imm16, S::None}, 0xD2, {0, 0}}},
-      {"JC", {{S::Imm16, S::None}, 0xDA, {0, 0}}},  {"JPO", {{S::Imm16, S::None}, 0xE2, {0, 0}}},
-      {"JPE", {{S::Imm16, S::None}, 0xEA, {0, 0}}}, {"JP", {{S::Imm16, S::None}, 0xF2, {0, 0}}},
-      {"JM", {{S::Imm16, S::None}, 0xFA, {0, 0}}},  {"CALL", {{S::Imm16, S::None}, 0xCD, {0, 0}}},
-      {"CNZ", {{S::Imm16, S::None}, 0xC4, {0, 0}}}, {"CZ", {{S::Imm16, S::None}, 0xCC, {0, 0}}},
-      {"CNC", {{S::Imm16, S::None}, 0xD4, {0, 0}}}, {"CC", {{S::Imm16, S::None}, 0xDC, {0, 0}}},
-      {"CPO", {{S::Imm16, S::None}, 0xE4, {0, 0}}}, {"CPE", {{S::Imm16, S::None}, 0xEC, {0, 0}}},
-      {"CP", {{S::Imm16, S::None}, 0xF4, {0, 0}}},  {"CM", {{S::Imm16, S::None}, 0xFC, {0, 0}}},
-      {"RET", {{S::None, S::None}, 0xC9, {0, 0}}},  {"RNZ", {{S::None, S::None}, 0xC0, {0, 0}}},
-      {"RZ", {{S::None, S::None}, 0xC8, {0, 0}}},   {"RNC", {{S::None, S::None}, 0xD0, {0, 0}}},
-      {"RC", {{S::None, S::None}, 0xD8, {0, 0}}},   {"RPO", {{S::None, S::None}, 0xE0, {0, 0}}},
-      {"RPE", {{S::None, S::None}, 0xE8, {0, 0}}},  {"RP", {{S::None, S::None}, 0xF0, {0, 0}}},
-      {"RM", {{S::None, S::None}, 0xF8, {0, 0}}},   {"RST", {{S::Restart, S::None}, 0xC7, {3, 0}}},
+      {"MOV", {{S::Reg, S::Reg}, 0x40, {3, 0}}},       {"MVI", {{S::Reg, S::Imm8}, 0x06, {3, 0}}},
+      {"LXI", {{S::Pair, S::Imm16}, 0x01, {4, 0}}},    {"LDA", {{S::Imm16, S::None}, 0x3A, {0, 0}}},
+      {"STA", {{S::Imm16, S::None}, 0x32, {0, 0}}},    {"LHLD", {{S::Imm16, S::None}, 0x2A, {0, 0}}},
+      {"SHLD", {{S::Imm16, S::None}, 0x22, {0, 0}}},   {"LDAX", {{S::PairBD, S::None}, 0x0A, {4, 0}}},
+      {"STAX", {{S::PairBD, S::None}, 0x02, {4, 0}}},  {"XCHG", {{S::None, S::None}, 0xEB, {0, 0}}},
+      {"XTHL", {{S::None, S::None}, 0xE3, {0, 0}}},    {"SPHL", {{S::None, S::None}, 0xF9, {0, 0}}},
+      {"PCHL", {{S::None, S::None}, 0xE9, {0, 0}}},    {"ADD", {{S::Reg, S::None}, 0x80, {0, 0}}},
+      {"ADC", {{S::Reg, S::None}, 0x88, {0, 0}}},      {"SUB", {{S::Reg, S::None}, 0x90, {0, 0}}},
+      {"SBB", {{S::Reg, S::None}, 0x98, {0, 0}}},      {"ANA", {{S::Reg, S::None}, 0xA0, {0, 0}}},
+      {"XRA", {{S::Reg, S::None}, 0xA8, {0, 0}}},      {"ORA", {{S::Reg, S::None}, 0xB0, {0, 0}}},
+      {"CMP", {{S::Reg, S::None}, 0xB8, {0, 0}}},      {"ADI", {{S::Imm8, S::None}, 0xC6, {0, 0}}},
+      {"ACI", {{S::Imm8, S::None}, 0xCE, {0, 0}}},     {"SUI", {{S::Imm8, S::None}, 0xD6, {0, 0}}},
+      {"SBI", {{S::Imm8, S::None}, 0xDE, {0, 0}}},     {"ANI", {{S::Imm8, S::None}, 0xE6, {0, 0}}},
+      {"XRI", {{S::Imm8, S::None}, 0xEE, {0, 0}}},     {"ORI", {{S::Imm8, S::None}, 0xF6, {0, 0}}},
+      {"CPI", {{S::Imm8, S::None}, 0xFE, {0, 0}}},     {"INR", {{S::Reg, S::None}, 0x04, {3, 0}}},
+      {"DCR", {{S::Reg, S::None}, 0x05, {3, 0}}},      {"INX", {{S::Pair, S::None}, 0x03, {4, 0}}},
+      {"DCX", {{S::Pair, S::None}, 0x0B, {4, 0}}},     {"DAD", {{S::Pair, S::None}, 0x09, {4, 0}}},
+      {"DAA", {{S::None, S::None}, 0x27, {0, 0}}},     {"CMA", {{S::None, S::None}, 0x2F, {0, 0}}},
+      {"STC", {{S::None, S::None}, 0x37, {0, 0}}},     {"CMC", {{S::None, S::None}, 0x3F, {0, 0}}},
+      {"RLC", {{S::None, S::None}, 0x07, {0, 0}}},     {"RRC", {{S::None, S::None}, 0x0F, {0, 0}}},
+      {"RAL", {{S::None, S::None}, 0x17, {0, 0}}},     {"RAR", {{S::None, S::None}, 0x1F, {0, 0}}},
+      {"JMP", {{S::Imm16, S::None}, 0xC3, {0, 0}}},    {"JNZ", {{S::Imm16, S::None}, 0xC2, {0, 0}}},
+      {"JZ", {{S::Imm16, S::None}, 0xCA, {0, 0}}},     {"JNC", {{S::Imm16, S::None}, 0xD2, {0, 0}}},
+      {"JC", {{S::Imm16, S::None}, 0xDA, {0, 0}}},     {"JPO", {{S::Imm16, S::None}, 0xE2, {0, 0}}},
+      {"JPE", {{S::Imm16, S::None}, 0xEA, {0, 0}}},    {"JP", {{S::Imm16, S::None}, 0xF2, {0, 0}}},
+      {"JM", {{S::Imm16, S::None}, 0xFA, {0, 0}}},     {"CALL", {{S::Imm16, S::None}, 0xCD, {0, 0}}},
+      {"CNZ", {{S::Imm16, S::None}, 0xC4, {0, 0}}},    {"CZ", {{S::Imm16, S::None}, 0xCC, {0, 0}}},
+      {"CNC", {{S::Imm16, S::None}, 0xD4, {0, 0}}},    {"CC", {{S::Imm16, S::None}, 0xDC, {0, 0}}},
+      {"CPO", {{S::Imm16, S::None}, 0xE4, {0, 0}}},    {"CPE", {{S::Imm16, S::None}, 0xEC, {0, 0}}},
+      {"CP", {{S::Imm16, S::None}, 0xF4, {0, 0}}},     {"CM", {{S::Imm16, S::None}, 0xFC, {0, 0}}},
+      {"RET", {{S::None, S::None}, 0xC9, {0, 0}}},     {"RNZ", {{S::None, S::None}, 0xC0, {0, 0}}},
+      {"RZ", {{S::None, S::None}, 0xC8, {0, 0}}},      {"RNC", {{S::None, S::None}, 0xD0, {0, 0}}},
+      {"RC", {{S::None, S::None}, 0xD8, {0, 0}}},      {"RPO", {{S::None, S::None}, 0xE0, {0, 0}}},
+      {"RPE", {{S::None, S::None}, 0xE8, {0, 0}}},     {"RP", {{S::None, S::None}, 0xF0, {0, 0}}},
+      {"RM", {{S::None, S::None}, 0xF8, {0, 0}}},      {"RST", {{S::Restart, S::None}, 0xC7, {3, 0}}},
       {"PUSH", {{S::PairPsw, S::None}, 0xC5, {4, 0}}}, {"POP", {{S::PairPsw, S::None}, 0xC1, {4, 0}}},
-      {"IN", {{S::Imm8, S::None}, 0xDB, {0, 0}}},   {"OUT", {{S::Imm8, S::None}, 0xD3, {0, 0}}},
-      {"EI", {{S::None, S::None}, 0xFB, {0, 0}}},   {"DI", {{S::None, S::None}, 0xF3, {0, 0}}},
-      {"HLT", {{S::None, S::None}, 0x76, {0, 0}}},  {"NOP", {{S::None, S::None}, 0x00, {0, 0}}},
+      {"IN", {{S::Imm8, S::None}, 0xDB, {0, 0}}},      {"OUT", {{S::Imm8, S::None}, 0xD3, {0, 0}}},
+      {"EI", {{S::None, S::None}, 0xFB, {0, 0}}},      {"DI", {{S::None, S::None}, 0xF3, {0, 0}}},
+      {"HLT", {{S::None, S::None}, 0x76, {0, 0}}},     {"NOP", {{S::None, S::None}, 0x00, {0, 0}}},
   };
   return kTable;
 }
@@ -135,11 +135,15 @@ Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& opera
     const Operand& op = operands[i];
     const Shape s = f.shape[i];
     int code = -1;
-    if (s == Shape::Reg) code = op.paren ? -1 : register_code(op.reg);
-    else if (s == Shape::Pair || s == Shape::PairBD || s == Shape::PairPsw) code = op.paren ? -1 : pair_code(op.reg, s);
-    else if (is_expression(op)) code = 0;
+    if (s == Shape::Reg)
+      code = op.paren ? -1 : register_code(op.reg);
+    else if (s == Shape::Pair || s == Shape::PairBD || s == Shape::PairPsw)
+      code = op.paren ? -1 : pair_code(op.reg, s);
+    else if (is_expression(op))
+      code = 0;
     if (code < 0) {
-      emitter.error(name + " operand " + std::to_string(i + 1) + " must be " + shape_name(s) + ", not '" + op.text + "'");
+      emitter.error(name + " operand " + std::to_string(i + 1) + " must be " + shape_name(s) + ", not '" + op.text +
+                    "'");
       return Encoded::Ok;
     }
     opcode = static_cast<uint8_t>(opcode | (code << f.shift[i]));

@@ -19,6 +19,7 @@ namespace zlas {
 namespace {
 
 // The shape an operand must have to fit a row.
+// clang-format off
 enum class Shape : uint8_t {
   None,    // no operand
   A, F, I, R, HL, DE, SP, AF, AFAlt,  // that register exactly
@@ -43,18 +44,20 @@ enum class Shape : uint8_t {
   Restart, // expression known now: 0, 8H, ..., 38H
   Zero,    // expression known now: 0, for OUT (C),0
 };
+// clang-format on
 
 struct Form {
   std::string_view mnemonic;
   Shape shape[2];
-  uint8_t prefix;  // 0, 0xCB or 0xED; the index prefix comes from the operands
-  uint8_t opcode;  // with the operand fields still 0
+  uint8_t prefix;    // 0, 0xCB or 0xED; the index prefix comes from the operands
+  uint8_t opcode;    // with the operand fields still 0
   uint8_t shift[2];  // where each operand's field goes in the opcode
 };
 
 using S = Shape;
 
 // The eight-bit arithmetic group: with and without the accumulator named.
+// clang-format off
 #define ALU(m, k)                                                \
   {m, {S::A, S::R8X}, 0, 0x80 | (k) << 3, {0, 0}},               \
   {m, {S::A, S::AtHL}, 0, 0x86 | (k) << 3, {0, 0}},              \
@@ -79,6 +82,7 @@ using S = Shape;
 
 // Instructions without operands.
 #define BARE(m, pre, op) {m, {S::None, S::None}, pre, op, {0, 0}}
+// clang-format on
 
 // Rows of one mnemonic stand together; within them the first fit wins, so a
 // short form comes before a longer one that the same operands would also fit.
@@ -232,6 +236,7 @@ struct Name {
   int8_t cond;  // NZ Z NC C PO PE P M: 0..7, else -1
 };
 
+// clang-format off
 const Name kNames[] = {
     {"B", 0, -1, -1},   {"C", 1, -1, 3},    {"D", 2, -1, -1},   {"E", 3, -1, -1},
     {"H", 4, -1, -1},   {"L", 5, -1, -1},   {"A", 7, -1, -1},   {"F", -1, -1, -1},
@@ -242,6 +247,7 @@ const Name kNames[] = {
     {"NC", -1, -1, 2},  {"PO", -1, -1, 4},  {"PE", -1, -1, 5},  {"P", -1, -1, 6},
     {"M", -1, -1, 7},
 };
+// clang-format on
 
 const Name* find_name(std::string_view name) {
   for (const Name& n : kNames)
@@ -268,8 +274,8 @@ uint8_t index_prefix(std::string_view reg) {
 // How an operand fits a shape.
 struct Fit {
   bool ok = false;
-  int field = 0;       // the value of its opcode field
-  uint8_t prefix = 0;  // 0xDD or 0xFD when it names an index register
+  int field = 0;          // the value of its opcode field
+  uint8_t prefix = 0;     // 0xDD or 0xFD when it names an index register
   bool plain_hl = false;  // it is H or L where an index half could stand
 };
 
@@ -278,19 +284,14 @@ Fit field(int value) { return {true, value, 0, false}; }
 Fit indexed(uint8_t prefix, int value = 0) { return {prefix != 0, value, prefix, false}; }
 const Fit kNoFit{};
 
-bool is_reg(const Operand& op, std::string_view name) {
-  return !op.paren && !op.has_expr && op.reg == name;
-}
-bool is_at_reg(const Operand& op, std::string_view name) {
-  return op.paren && !op.has_expr && op.reg == name;
-}
+bool is_reg(const Operand& op, std::string_view name) { return !op.paren && !op.has_expr && op.reg == name; }
+bool is_at_reg(const Operand& op, std::string_view name) { return op.paren && !op.has_expr && op.reg == name; }
 bool is_expr(const Operand& op) { return !op.paren && op.reg.empty() && op.has_expr; }
 bool is_at_expr(const Operand& op) { return op.paren && op.reg.empty() && op.has_expr; }
 
 Fit fit_r8(const Operand& op, bool halves) {
   if (op.paren || op.has_expr) return kNoFit;
-  if (const Name* n = find_name(op.reg); n && n->r8 >= 0)
-    return {true, n->r8, 0, halves && (n->r8 == 4 || n->r8 == 5)};
+  if (const Name* n = find_name(op.reg); n && n->r8 >= 0) return {true, n->r8, 0, halves && (n->r8 == 4 || n->r8 == 5)};
   if (!halves) return kNoFit;
   if (op.reg == "IXH" || op.reg == "IYH") return indexed(index_prefix(op.reg), 4);
   if (op.reg == "IXL" || op.reg == "IYL") return indexed(index_prefix(op.reg), 5);
@@ -339,19 +340,20 @@ Fit fit(const Operand& op, Shape shape) {
     case S::Pair: return fit_pair(op, kPairs);
     case S::PairAF: return fit_pair(op, kStackPairs);
     case S::PairX: return op.reg == "IY" ? fit_pair(op, kIYPairs) : fit_pair(op, kIXPairs);
-    case S::Index:
-      return is_reg(op, "IX") || is_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::AtIndex:
-      return is_at_reg(op, "IX") || is_at_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::Indexed:
-      return op.paren && (op.reg == "IX" || op.reg == "IY") ? indexed(index_prefix(op.reg))
-                                                              : kNoFit;
+    case S::Index: return is_reg(op, "IX") || is_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
+    case S::AtIndex: return is_at_reg(op, "IX") || is_at_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
+    case S::Indexed: return op.paren && (op.reg == "IX" || op.reg == "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
     case S::Cond: return fit_cond(op, 8);
     case S::CondJR: return fit_cond(op, 4);
-    case S::Imm8: case S::Imm16: case S::Rel:
-    case S::Bit: case S::Mode: case S::Restart: case S::Zero:
-      return yes(is_expr(op));
-    case S::Mem: case S::Port: return yes(is_at_expr(op));
+    case S::Imm8:
+    case S::Imm16:
+    case S::Rel:
+    case S::Bit:
+    case S::Mode:
+    case S::Restart:
+    case S::Zero: return yes(is_expr(op));
+    case S::Mem:
+    case S::Port: return yes(is_at_expr(op));
   }
   return kNoFit;
 }
@@ -424,8 +426,10 @@ int known_field(Shape shape, const Operand& op, int fitted, Emitter& emitter) {
 
 void emit_value(Shape shape, const Operand& op, Emitter& emitter) {
   switch (shape) {
-    case S::Imm8: case S::Port: emitter.imm8(op); break;
-    case S::Imm16: case S::Mem: emitter.imm16(op); break;
+    case S::Imm8:
+    case S::Port: emitter.imm8(op); break;
+    case S::Imm16:
+    case S::Mem: emitter.imm16(op); break;
     case S::Rel: emitter.rel8(op); break;
     default: break;
   }
@@ -439,8 +443,7 @@ const Operand* indexed_operand(const Form& form, const std::vector<Operand>& ope
 
 // Prefixes, opcode, displacement, then the values in operand order; the
 // indexed CB group puts the displacement before the opcode.
-void emit_form(const Form& form, const Match& m, const std::vector<Operand>& operands,
-               Emitter& emitter) {
+void emit_form(const Form& form, const Match& m, const std::vector<Operand>& operands, Emitter& emitter) {
   uint8_t opcode = form.opcode;
   for (size_t i = 0; i < operands.size(); ++i)
     opcode |= known_field(form.shape[i], operands[i], m.fields[i], emitter) << form.shift[i];
@@ -467,12 +470,9 @@ std::string operand_list(const std::vector<Operand>& operands) {
 
 bool is_register_name_z80(std::string_view name) { return find_name(name) != nullptr; }
 
-bool is_mnemonic_z80(std::string_view mnemonic) {
-  return rows_by_mnemonic().count(mnemonic) != 0;
-}
+bool is_mnemonic_z80(std::string_view mnemonic) { return rows_by_mnemonic().count(mnemonic) != 0; }
 
-Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands,
-                   Emitter& emitter) {
+Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
   auto it = rows_by_mnemonic().find(mnemonic);
   if (it == rows_by_mnemonic().end()) return Encoded::NotInstruction;
   for (const Form* form : it->second) {

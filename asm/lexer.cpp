@@ -72,12 +72,18 @@ bool parse_number(std::string_view text, int radix, uint32_t& value, std::string
   const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(digits.back())));
   // A suffix that is also a digit of the radix in force is a digit.
   int r = 0;
-  if (last == 'H') r = 16;
-  else if (last == 'O' || last == 'Q') r = 8;
-  else if (last == 'B' && radix <= 11) r = 2;
-  else if (last == 'D' && radix <= 13) r = 10;
-  if (r != 0) digits.pop_back();
-  else r = radix;
+  if (last == 'H')
+    r = 16;
+  else if (last == 'O' || last == 'Q')
+    r = 8;
+  else if (last == 'B' && radix <= 11)
+    r = 2;
+  else if (last == 'D' && radix <= 13)
+    r = 10;
+  if (r != 0)
+    digits.pop_back();
+  else
+    r = radix;
   return read_digits(digits, r, value, error);
 }
 

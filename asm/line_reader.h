@@ -13,7 +13,7 @@ namespace zlas {
 
 struct SourceLine {
   std::string text;
-  Position at;          // column 0: the line as a whole
+  Position at;            // column 0: the line as a whole
   bool expanded = false;  // made by an expansion
 };
 

@@ -60,7 +60,8 @@ void Listing::flush_line() {
   std::string object;
   while (next < fields_.size() && object.size() + fields_[next].size() + 1 <= kFieldWidth)
     object += fields_[next++] + " ";
-  const std::string head = pad(std::to_string(number_), 5) + (expanded_ ? "+" : " ") + " " + loc + "  " + pad(object, kFieldWidth);
+  const std::string head =
+      pad(std::to_string(number_), 5) + (expanded_ ? "+" : " ") + " " + loc + "  " + pad(object, kFieldWidth);
   put(head + expand_tabs(text_, 0));
   while (next < fields_.size()) {
     std::string more;
@@ -103,8 +104,10 @@ void Listing::message(const std::string& text) {
   for (;;) {
     const size_t nl = t.find('\n', start);
     const std::string one = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (open_) messages_.push_back("***** " + one);
-    else put("***** " + one);
+    if (open_)
+      messages_.push_back("***** " + one);
+    else
+      put("***** " + one);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
@@ -114,8 +117,7 @@ std::string Listing::finish(const std::vector<ListSymbol>& symbols, int errors, 
   flush_line();
   subtitle_ = "Symbols";
   lines_on_page_ = kPageLines;
-  for (const ListSymbol& s : symbols)
-    put(pad(s.name, 17) + hex(s.value, 4) + s.mark + "  " + s.attributes);
+  for (const ListSymbol& s : symbols) put(pad(s.name, 17) + hex(s.value, 4) + s.mark + "  " + s.attributes);
   if (symbols.empty()) put("(no symbols)");
   put("");
   put(std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +

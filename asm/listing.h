@@ -30,7 +30,10 @@ class Listing {
   void message(const std::string& text);  // a diagnostic, under its line
   void set_title(const std::string& title) { title_ = title; }
   void set_subtitle(const std::string& subtitle) { subtitle_ = subtitle; }
-  void new_page() { flush_line(); lines_on_page_ = kPageLines; }
+  void new_page() {
+    flush_line();
+    lines_on_page_ = kPageLines;
+  }
 
   // Finishes the last line, adds the symbol table, returns the whole text.
   std::string finish(const std::vector<ListSymbol>& symbols, int errors, int warnings);

@@ -34,9 +34,9 @@ enum class BlockKind : uint8_t { Macro, Rept, Irp, Irpc };
 struct Expansion {
   BlockKind kind = BlockKind::Macro;
   std::shared_ptr<const Body> body;
-  std::vector<std::string> params;               // upper case
-  std::vector<std::string> args;                 // this iteration's arguments
-  std::vector<std::string> items;                // IRP: one argument per iteration; IRPC: characters
+  std::vector<std::string> params;                          // upper case
+  std::vector<std::string> args;                            // this iteration's arguments
+  std::vector<std::string> items;                           // IRP: one argument per iteration; IRPC: characters
   std::vector<std::pair<std::string, std::string>> locals;  // upper-case name, replacement
   size_t next = 0;
   size_t iteration = 0;

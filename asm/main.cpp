@@ -1,6 +1,6 @@
 // zlas: assembles one source into one object module.
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "asm/driver.h"
 

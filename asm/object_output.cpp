@@ -37,8 +37,7 @@ Bytes operand(const Value& v) {
     case Base::Code: return op::code(v.offset);
     case Base::Data: return op::data(v.offset);
     case Base::Udata: return op::udata(v.offset);
-    case Base::Symbol:
-      return v.offset == 0 ? op::symbol(v.symbol) : op::symbol_plus(v.symbol, v.offset);
+    case Base::Symbol: return v.offset == 0 ? op::symbol(v.symbol) : op::symbol_plus(v.symbol, v.offset);
     case Base::Linker: {
       const uint8_t o = link_operator(v.tree->op);
       if (o >= op::NOT) return op::expr1(o, operand(v.tree->a));
@@ -67,8 +66,7 @@ uint8_t public_symbol_type(const Value& v, bool weak) {
   }
 }
 
-ObjectWriter::ObjectWriter(const std::string& module_name)
-    : module_(std::make_unique<objbuild::Module>(module_name)) {}
+ObjectWriter::ObjectWriter(const std::string& module_name) : module_(std::make_unique<objbuild::Module>(module_name)) {}
 
 ObjectWriter::~ObjectWriter() = default;
 
@@ -145,8 +143,10 @@ void ObjectWriter::entry(const Value& start) {
 }
 
 void ObjectWriter::add_symbol(const SymbolOut& s) {
-  if (s.type == objbuild::EXTERN) module_->external(s.name, s.value);
-  else module_->global(s.name, s.type, s.value);
+  if (s.type == objbuild::EXTERN)
+    module_->external(s.name, s.value);
+  else
+    module_->global(s.name, s.type, s.value);
 }
 
 void ObjectWriter::set_sizes(uint16_t code, uint16_t data, uint16_t udata) {

@@ -47,8 +47,8 @@ class ObjectWriter {
   // Each returns false when the place lies behind the stream's position in
   // its segment: the format cannot move back.
   bool literal(const Place& at, uint8_t byte);
-  bool word(const Place& at, const Value& v);  // a 16-bit field
-  bool byte(const Place& at, const Value& v);  // an 8-bit field the linker finishes
+  bool word(const Place& at, const Value& v);         // a 16-bit field
+  bool byte(const Place& at, const Value& v);         // an 8-bit field the linker finishes
   bool branch(const Place& at, const Value& target);  // a relative jump's displacement
   void entry(const Value& start);
 

@@ -56,12 +56,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       }
       return args[++i];
     };
-    if (a == "--help" || a == "-h") cl.help = true;
-    else if (a == "--version") cl.version = true;
-    else if (a == "--8080") o.dialect = Dialect::I8080;
-    else if (a == "--z80") o.dialect = Dialect::Z80;
-    else if (a.rfind("-o", 0) == 0) o.output = value("a file name");
-    else if (a.rfind("-I", 0) == 0) o.include_dirs.push_back(value("a directory"));
+    if (a == "--help" || a == "-h")
+      cl.help = true;
+    else if (a == "--version")
+      cl.version = true;
+    else if (a == "--8080")
+      o.dialect = Dialect::I8080;
+    else if (a == "--z80")
+      o.dialect = Dialect::Z80;
+    else if (a.rfind("-o", 0) == 0)
+      o.output = value("a file name");
+    else if (a.rfind("-I", 0) == 0)
+      o.include_dirs.push_back(value("a directory"));
     else if (a.rfind("-D", 0) == 0) {
       const std::string d = value("a name");
       const size_t eq = d.find('=');

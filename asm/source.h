@@ -32,10 +32,10 @@ struct Context {
 };
 
 struct SourceFile {
-  std::string path;                  // as it is opened and as messages show it
-  std::string text;                  // the bytes up to the end of file (or Ctrl-Z)
-  std::vector<uint32_t> line_starts; // offset of each line's first byte
-  bool binary = false;               // holds NUL or other control bytes: not source text
+  std::string path;                   // as it is opened and as messages show it
+  std::string text;                   // the bytes up to the end of file (or Ctrl-Z)
+  std::vector<uint32_t> line_starts;  // offset of each line's first byte
+  bool binary = false;                // holds NUL or other control bytes: not source text
 };
 
 class SourceSet {

@@ -148,8 +148,7 @@ void BM_LookupSymbol(benchmark::State& state) {
   linker::pass1_file(ctx, f.single);
   const bool hits = state.range(0) != 0;
   std::vector<std::string> names;
-  for (int n = 0; n < kModules * kSymbolsPerModule; ++n)
-    names.push_back(symbol_name(n, hits ? 'g' : 'x'));
+  for (int n = 0; n < kModules * kSymbolsPerModule; ++n) names.push_back(symbol_name(n, hits ? 'g' : 'x'));
   // In no particular order, as pass 2 and the library search meet names.
   std::shuffle(names.begin(), names.end(), std::mt19937(12345));
   size_t found = 0;

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "linker/driver.h"
 #include "linker/diagnostics.h"
+#include "linker/driver.h"
 #include "linker/link_context.h"
 #include "linker/pass1/end_pass1.h"
 #include "linker/pass1/pass1_reader.h"
@@ -174,8 +174,9 @@ void BM_Pass2(benchmark::State& state) {
       linker::select_format(*ctx);
       linker::end_pass1(*ctx);
       // Code first, then data: the image runs from the base to the end of the data.
-      ctx->image_size = (static_cast<uint32_t>(static_cast<uint16_t>(ctx->data_origin + ctx->data_size -
-                                                                     ctx->base_address)) + 1) & ~1u;
+      ctx->image_size =
+          (static_cast<uint32_t>(static_cast<uint16_t>(ctx->data_origin + ctx->data_size - ctx->base_address)) + 1) &
+          ~1u;
       state.ResumeTiming();
       linker::pass2(*ctx);
     } catch (const linker::LinkAbort&) {

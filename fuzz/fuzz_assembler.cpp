@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::enter_scratch_dir(argc, argv);
-  fuzz::write_file("inc.asm", fuzz::Bytes{'I', 'N', 'C', ' ', 'E', 'Q', 'U', ' ', '1', '\n',
-                                          ' ', 'D', 'B', ' ', 'I', 'N', 'C', '\n'});
+  fuzz::write_file("inc.asm", fuzz::Bytes{'I', 'N', 'C', ' ', 'E', 'Q', 'U', ' ', '1', '\n', ' ', 'D', 'B', ' ', 'I',
+                                          'N', 'C', '\n'});
   return 0;
 }
 

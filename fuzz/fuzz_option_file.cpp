@@ -21,8 +21,7 @@ std::vector<FixedFile> fixed_files;
 
 void reset_directory() {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
-    std::filesystem::remove_all(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec)) std::filesystem::remove_all(entry.path(), ec);
   for (const FixedFile& f : fixed_files) fuzz::write_file(f.name, f.bytes);
 }
 

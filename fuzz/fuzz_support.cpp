@@ -34,9 +34,9 @@ char* keep(const std::string& s) {
 }
 
 // The flags of libFuzzer whose value is a path.
-const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-                                  "-merge_control_file=", "-features_dir=", "-mutation_graph_file=",
-                                  "-seed_inputs=", "-data_flow_trace=", "-focus_function_file="};
+const char* const kPathFlags[] = {"-artifact_prefix=",    "-exact_artifact_path=", "-dict=",
+                                  "-merge_control_file=", "-features_dir=",        "-mutation_graph_file=",
+                                  "-seed_inputs=",        "-data_flow_trace=",     "-focus_function_file="};
 
 // Paths of the fuzzer's own command line, made absolute against the
 // directory it was started in.
@@ -127,7 +127,7 @@ Bytes program_object() {
   m.local("here", REL, 2, 0);
   m.value_record(CODE, 3);
   const uint16_t msg_value = m.value_record(DATA, 0);
-  m.bytes({0x31}).word(op::symbol(stack));  // LD SP,STKTOP
+  m.bytes({0x31}).word(op::symbol(stack));     // LD SP,STKTOP
   m.bytes({0x21}).word(op::value(msg_value));  // LD HL,msg
   m.call().word(op::symbol(putc));
   m.bytes({0x22}).word(op::udata(0));  // LD (count),HL
@@ -184,8 +184,7 @@ Bytes converter_image() {
 }
 
 Bytes converter_listing() {
-  const std::string text =
-      "0103 _Corg_\r\n0110 _Cend_\r\n0110 _Dorg_\r\n0118 _Dend_\r\n0118 _Uorg_\r\n0118 _Uend_\r\n";
+  const std::string text = "0103 _Corg_\r\n0110 _Cend_\r\n0110 _Dorg_\r\n0118 _Dend_\r\n0118 _Uorg_\r\n0118 _Uend_\r\n";
   return Bytes(text.begin(), text.end());
 }
 
@@ -228,9 +227,18 @@ LinkRequest decode_link_input(const uint8_t* data, size_t size) {
   }
   switch (how & 0x03) {
     case kAlone: r.file_name = "fuzz.o"; break;
-    case kAfterProgram: r.file_name = "fuzz.o"; w.push_back("main.o"); break;
-    case kLibrary: r.file_name = "fuzz.lib"; w.push_back("main.o"); break;
-    case kRootModule: r.file_name = "fuzz.rsm"; w.push_back("ovl.o"); break;
+    case kAfterProgram:
+      r.file_name = "fuzz.o";
+      w.push_back("main.o");
+      break;
+    case kLibrary:
+      r.file_name = "fuzz.lib";
+      w.push_back("main.o");
+      break;
+    case kRootModule:
+      r.file_name = "fuzz.rsm";
+      w.push_back("ovl.o");
+      break;
   }
   w.push_back(r.file_name);
   if (how & kTwice) w.push_back(r.file_name);

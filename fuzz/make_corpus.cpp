@@ -221,16 +221,15 @@ int main(int argc, char** argv) {
   {
     linker::LinkContext ctx;
     ctx.out = fuzz::null_output();
-    linker::run_link(ctx, {"-r", "-b", "0", "-c", "10", "-d", "8000", "-o", "big.bin", "main.o", "rt.o",
-                           "every.o"});
+    linker::run_link(ctx, {"-r", "-b", "0", "-c", "10", "-d", "8000", "-o", "big.bin", "main.o", "rt.o", "every.o"});
     rsm_seeds.push_back(fuzz::read_file("big.rsm"));
   }
   write_seeds(out / "overlay", rsm_seeds);
 
   write_seeds(out / "romcv_listing",
-              {fuzz::converter_listing(),
-               text("0103 _Corg_\n0110 _Cend_\n0110 _Dorg_\n0118 _Dend_\n"),
-               text("0103 _corg_\r\n00000110 _Cend_\r\n_Dorg_\r\n 0118 _Dend_\r\n0110\t_Dorg_\x1a" "0118 _Dend_\r\n"),
+              {fuzz::converter_listing(), text("0103 _Corg_\n0110 _Cend_\n0110 _Dorg_\n0118 _Dend_\n"),
+               text("0103 _corg_\r\n00000110 _Cend_\r\n_Dorg_\r\n 0118 _Dend_\r\n0110\t_Dorg_\x1a"
+                    "0118 _Dend_\r\n"),
                text("0000 _Corg_\r\n0000 _Cend_\r\n0103 a_rather_long_line_name _Corg_\r\n0110 _Cend_\r\n"),
                text("0101 _Corg_\r\n0102 _Cend_\r\n0103 _Dorg_\r\nffff _Dend_\r\n")});
 

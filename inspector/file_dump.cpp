@@ -42,8 +42,8 @@ void dump_directory(std::FILE* out, const std::vector<objfmt::DirectoryBlock>& b
                  b.ends_directory ? "  (an entry of block 0 ends the directory)" : "",
                  b.cut_short ? "  (cut short by the end of the file)" : "");
     for (const objfmt::DirectoryEntry& e : b.entries)
-      std::fprintf(out, "  [%zu] %-8s block %u (offset 0x%x)\n", index++, objfmt::printable_name(e.name).c_str(), e.block,
-                   e.block * objfmt::kLibraryBlockSize);
+      std::fprintf(out, "  [%zu] %-8s block %u (offset 0x%x)\n", index++, objfmt::printable_name(e.name).c_str(),
+                   e.block, e.block * objfmt::kLibraryBlockSize);
   }
 }
 

@@ -51,8 +51,10 @@ int run_zldump(const std::vector<std::string>& words, std::FILE* out, std::FILE*
       }
       if (files.empty()) msg.fail("usage: zldump [-s] FILE... | zldump --why LINK-WORDS... (zldump --help says more)");
       for (const std::string& f : files) {
-        if (names) list_names(out, msg, f, files.size() > 1);
-        else dump_file(out, msg, f);
+        if (names)
+          list_names(out, msg, f, files.size() > 1);
+        else
+          dump_file(out, msg, f);
       }
     }
   } catch (const objfmt::ToolAbort&) {

@@ -75,7 +75,8 @@ void gather(const linker::LinkContext& ctx, const TakeRecorder& rec, std::vector
       std::vector<objfmt::DirectoryBlock> blocks;
       objfmt::FormatError ignored;
       if (in.library && objfmt::read_directory(in.bytes.data(), in.bytes.size(), blocks, ignored))
-        for (const objfmt::DirectoryBlock& b : blocks) in.walk.insert(in.walk.end(), b.entries.begin(), b.entries.end());
+        for (const objfmt::DirectoryBlock& b : blocks)
+          in.walk.insert(in.walk.end(), b.entries.begin(), b.entries.end());
       inputs.push_back(std::move(in));
       continue;
     }

@@ -9,9 +9,7 @@ namespace {
 using objfmt::Item;
 using objfmt::ItemKind;
 
-const char* magic_text(uint16_t magic) {
-  return magic == objfmt::kRootMagic ? "root-symbol module" : "object module";
-}
+const char* magic_text(uint16_t magic) { return magic == objfmt::kRootMagic ? "root-symbol module" : "object module"; }
 
 void dump_header(std::FILE* out, const objfmt::ObjectModule& m) {
   const objfmt::ModuleHeader& h = m.header;
@@ -27,14 +25,15 @@ void dump_records(std::FILE* out, const objfmt::ObjectModule& m) {
   std::fprintf(out, "  symbol records: %zu\n", m.symbols.size());
   for (size_t i = 0; i < m.symbols.size(); ++i) {
     const objfmt::SymbolRecord& r = m.symbols[i];
-    std::fprintf(out, "    [%zu] %-6s %-12s value 0x%04x base %u  %s\n", i, objfmt::symbol_type_name(r.effective_type()),
-                 objfmt::flag_names(r.flags).c_str(), r.value, r.base, objfmt::printable_name(r.name).c_str());
+    std::fprintf(out, "    [%zu] %-6s %-12s value 0x%04x base %u  %s\n", i,
+                 objfmt::symbol_type_name(r.effective_type()), objfmt::flag_names(r.flags).c_str(), r.value, r.base,
+                 objfmt::printable_name(r.name).c_str());
   }
   std::fprintf(out, "  value records: %zu\n", m.values.size());
   for (size_t i = 0; i < m.values.size(); ++i) {
     const objfmt::ValueRecord& r = m.values[i];
-    std::fprintf(out, "    [%zu] %-6s flags 0x%02x value 0x%04x base %u\n", i, objfmt::symbol_type_name(r.type), r.flags,
-                 r.value, r.base);
+    std::fprintf(out, "    [%zu] %-6s flags 0x%02x value 0x%04x base %u\n", i, objfmt::symbol_type_name(r.type),
+                 r.flags, r.value, r.base);
   }
 }
 

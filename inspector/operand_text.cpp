@@ -16,12 +16,14 @@ struct OperatorText {
 
 // Indexed by operator number; 0 and 15 never reach here.
 const OperatorText kOperators[] = {
-    {"?", 0},  {"+", 4},  {"-", 4},  {"*", 5},    {"/", 5},    {"%", 5},  {"&", 2},  {"|", 0},
-    {"^", 1},  {">>", 3}, {"<<", 3}, {"~", 8},    {"-", 8},    {"high", 9}, {"low", 9}, {"?", 0},
+    {"?", 0}, {"+", 4},  {"-", 4},  {"*", 5}, {"/", 5}, {"%", 5},    {"&", 2},   {"|", 0},
+    {"^", 1}, {">>", 3}, {"<<", 3}, {"~", 8}, {"-", 8}, {"high", 9}, {"low", 9}, {"?", 0},
 };
 constexpr int kAtom = 10;
 
-int precedence_of(const OperandNode& n) { return n.kind == OperandKind::kExpression ? kOperators[n.number & 15].precedence : kAtom; }
+int precedence_of(const OperandNode& n) {
+  return n.kind == OperandKind::kExpression ? kOperators[n.number & 15].precedence : kAtom;
+}
 
 // Whether a binary operand of a binary operator is put in parentheses: when C
 // would need them, and also around arithmetic under a shift or a bitwise
@@ -108,7 +110,8 @@ std::string operand_text(const objfmt::Operand& operand, const std::vector<objfm
     }
     if (t.node >= n) continue;
     const OperandNode& node = operand[t.node];
-    if (node.kind == OperandKind::kSymbolSlot || node.kind == OperandKind::kSymbolPlus) slots_used.push_back(node.number);
+    if (node.kind == OperandKind::kSymbolSlot || node.kind == OperandKind::kSymbolPlus)
+      slots_used.push_back(node.number);
     if (node.kind != OperandKind::kExpression) {
       out += atom_text(node, symbols);
       continue;

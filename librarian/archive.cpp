@@ -96,8 +96,8 @@ bool add_or_replace(Archive& archive, Member member) {
   const size_t index = static_cast<size_t>(same - archive.members.begin());
   *same = std::move(member);
   // The new entries take the place of the old module's first entry.
-  auto first = std::find_if(archive.entries.begin(), archive.entries.end(),
-                            [&](const Entry& e) { return e.member == index; });
+  auto first =
+      std::find_if(archive.entries.begin(), archive.entries.end(), [&](const Entry& e) { return e.member == index; });
   const size_t at = static_cast<size_t>(first - archive.entries.begin());
   std::erase_if(archive.entries, [&](const Entry& e) { return e.member == index; });
   std::vector<Entry> fresh;

@@ -99,8 +99,7 @@ std::vector<Member> load_modules(Run& run, const std::string& path) {
       members = std::move(other.members);
       break;
     }
-    case objfmt::FileKind::kUnknown:
-      run.msg.fail(path + ": not an object file");
+    case objfmt::FileKind::kUnknown: run.msg.fail(path + ": not an object file");
   }
   return members;
 }

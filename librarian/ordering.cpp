@@ -38,8 +38,7 @@ std::vector<std::string> needed_names(const Member& m) {
   std::vector<std::string> names;
   for (const objfmt::SymbolRecord& r : m.module.symbols) {
     std::string n(objfmt::name_text(r.name));
-    if (r.wants_name() && !own.count(n) && std::find(names.begin(), names.end(), n) == names.end())
-      names.push_back(n);
+    if (r.wants_name() && !own.count(n) && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
   }
   return names;
 }

@@ -25,8 +25,8 @@ struct LateNeed {
 std::vector<LateNeed> late_needs(const Archive& archive);
 
 struct Ordering {
-  std::vector<size_t> order;               // member indexes, the new module order
-  std::vector<std::vector<size_t>> cycles; // modules that need each other, each group in module order
+  std::vector<size_t> order;                // member indexes, the new module order
+  std::vector<std::vector<size_t>> cycles;  // modules that need each other, each group in module order
 };
 
 // A topological order: each module before every module it needs; where the

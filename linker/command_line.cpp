@@ -66,10 +66,14 @@ uint16_t parse_hex(std::string_view word) {
   uint16_t value = 0;
   for (char c : word) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
     value = static_cast<uint16_t>((value << 4) | digit);
   }
   return value;
@@ -146,28 +150,16 @@ void CommandLine::minus_options(const std::string& word) {
         check_multiple(ctx_.x_value != 0, "-X");
         ctx_.x_value = hex_argument();
         break;
-      case 'f':
-        open_option_file();
-        break;
+      case 'f': open_option_file(); break;
       case 'l':
         // The rest of the word names the library.
         pass1_file(ctx_, ctx_.lib_prefix + word.substr(i + 1) + ".lib");
         return;
-      case 'o':
-        ctx_.output_name = *next_arg(true);
-        break;
-      case 't':
-        ctx_.want_sym = true;
-        break;
-      case 'r':
-        ctx_.want_rsm = true;
-        break;
-      case 'v':
-        ctx_.verbose_on = true;
-        break;
-      default:
-        warning(ctx_, "unknown - option '%c'", typed);
-        break;
+      case 'o': ctx_.output_name = *next_arg(true); break;
+      case 't': ctx_.want_sym = true; break;
+      case 'r': ctx_.want_rsm = true; break;
+      case 'v': ctx_.verbose_on = true; break;
+      default: warning(ctx_, "unknown - option '%c'", typed); break;
     }
   }
 }
@@ -177,15 +169,9 @@ void CommandLine::plus_options(const std::string& word) {
     char typed = word[i];
     char letter = (typed >= 'A' && typed <= 'Z') ? static_cast<char>(typed - 'A' + 'a') : typed;
     switch (letter) {
-      case 'c':
-        ctx_.plus_c_value = hex_argument();
-        break;
-      case 'd':
-        ctx_.plus_d_value = hex_argument();
-        break;
-      default:
-        warning(ctx_, "unknown + option '%c'", typed);
-        break;
+      case 'c': ctx_.plus_c_value = hex_argument(); break;
+      case 'd': ctx_.plus_d_value = hex_argument(); break;
+      default: warning(ctx_, "unknown + option '%c'", typed); break;
     }
   }
 }

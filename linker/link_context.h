@@ -33,7 +33,9 @@ struct SearchObserver {
 };
 
 struct FileCloser {
-  void operator()(std::FILE* f) const { if (f) std::fclose(f); }
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -94,7 +96,7 @@ struct LinkContext {
   std::string output_extension = ".com";
   std::string lib_prefix;
   const std::string* current_file = nullptr;  // context of diagnostics; null when none
-  std::string current_file_name;               // storage for current_file
+  std::string current_file_name;              // storage for current_file
   ModuleHeader module_header;
   std::unique_ptr<InputStream> input_stream;
   FilePtr side_stream;

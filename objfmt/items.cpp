@@ -48,9 +48,7 @@ Bytes symbol_plus_operand(uint16_t n, uint16_t w) {
   return out;
 }
 
-Bytes symbol_offset_operand(uint16_t n, uint16_t w) {
-  return w == 0 ? symbol_operand(n) : symbol_plus_operand(n, w);
-}
+Bytes symbol_offset_operand(uint16_t n, uint16_t w) { return w == 0 ? symbol_operand(n) : symbol_plus_operand(n, w); }
 
 Bytes segment_operand(Segment seg, uint16_t off) {
   static const uint8_t short_form[] = {code::kCodeOffset, code::kDataOffset, code::kUdataOffset};
@@ -108,7 +106,7 @@ void put_code(Bytes& out, uint8_t item_code) { out.push_back(item_code); }
 // ---- Decoder ----
 
 const char* item_name(ItemKind kind) {
-  static const char* const names[] = {"end",  "bytes", "word", "gap",   "data-at", "byte",    "branch",
+  static const char* const names[] = {"end",  "bytes", "word",  "gap",  "data-at", "byte",  "branch",
                                       "code", "data",  "entry", "call", "relword", "filler"};
   return names[static_cast<size_t>(kind)];
 }
@@ -177,11 +175,26 @@ bool ItemDecoder::read_operand(Operand& operand, FormatError& error) {
         ok = read_index(first, node.number, error);
         node.number = static_cast<uint16_t>(node.number - 2048);
         break;
-      case 0x60: node.kind = OperandKind::kValueSlot; ok = read_index(first, node.number, error); break;
-      case 0x70: node.kind = OperandKind::kSymbolSlot; ok = read_index(first, node.number, error); break;
-      case 0xA0: node.kind = OperandKind::kCodeOffset; ok = read_index(first, node.number, error); break;
-      case 0xB0: node.kind = OperandKind::kDataOffset; ok = read_index(first, node.number, error); break;
-      case 0xC0: node.kind = OperandKind::kUdataOffset; ok = read_index(first, node.number, error); break;
+      case 0x60:
+        node.kind = OperandKind::kValueSlot;
+        ok = read_index(first, node.number, error);
+        break;
+      case 0x70:
+        node.kind = OperandKind::kSymbolSlot;
+        ok = read_index(first, node.number, error);
+        break;
+      case 0xA0:
+        node.kind = OperandKind::kCodeOffset;
+        ok = read_index(first, node.number, error);
+        break;
+      case 0xB0:
+        node.kind = OperandKind::kDataOffset;
+        ok = read_index(first, node.number, error);
+        break;
+      case 0xC0:
+        node.kind = OperandKind::kUdataOffset;
+        ok = read_index(first, node.number, error);
+        break;
       case 0xD0:
         node.kind = OperandKind::kSymbolPlus;
         ok = read_index(first, node.number, error) && read_word(node.addend, error);
@@ -191,17 +204,22 @@ bool ItemDecoder::read_operand(Operand& operand, FormatError& error) {
           case code::kZero:
           case code::kZeroAlt: node.number = 0; break;
           case code::kWord: ok = read_word(node.number, error); break;
-          case code::kCodeWord: node.kind = OperandKind::kCodeOffset; ok = read_word(node.number, error); break;
-          case code::kDataWord: node.kind = OperandKind::kDataOffset; ok = read_word(node.number, error); break;
-          case code::kUdataWord: node.kind = OperandKind::kUdataOffset; ok = read_word(node.number, error); break;
-          default:
-            error = {start, byte_message("no operand has the form", first)};
-            return false;
+          case code::kCodeWord:
+            node.kind = OperandKind::kCodeOffset;
+            ok = read_word(node.number, error);
+            break;
+          case code::kDataWord:
+            node.kind = OperandKind::kDataOffset;
+            ok = read_word(node.number, error);
+            break;
+          case code::kUdataWord:
+            node.kind = OperandKind::kUdataOffset;
+            ok = read_word(node.number, error);
+            break;
+          default: error = {start, byte_message("no operand has the form", first)}; return false;
         }
         break;
-      default:
-        error = {start, byte_message("unknown loader item", first)};
-        return false;
+      default: error = {start, byte_message("unknown loader item", first)}; return false;
     }
     if (!ok) return false;
     operand.push_back(node);
@@ -258,9 +276,7 @@ bool ItemDecoder::read_item(Item& item, FormatError& error) {
       break;
     }
     case 0xD0:
-    case 0xE0:
-      error = {start, byte_message("unknown loader item", first)};
-      return false;
+    case 0xE0: error = {start, byte_message("unknown loader item", first)}; return false;
     case 0xF0:
       switch (first) {
         case code::kZero:
@@ -268,18 +284,31 @@ bool ItemDecoder::read_item(Item& item, FormatError& error) {
         case code::kCodeWord:
         case code::kDataWord:
         case code::kUdataWord:
-        case code::kZeroAlt: item.kind = ItemKind::kWord; ok = read_operand(item.operand, error); break;
+        case code::kZeroAlt:
+          item.kind = ItemKind::kWord;
+          ok = read_operand(item.operand, error);
+          break;
         case code::kByte: operand_item(ItemKind::kByte); break;
         case code::kBranch: operand_item(ItemKind::kBranch); break;
         case code::kEntry: operand_item(ItemKind::kEntry); break;
         case code::kRelativeWord: operand_item(ItemKind::kRelativeWord); break;
-        case code::kToCode: item.kind = ItemKind::kToCode; ++at_; break;
-        case code::kToData: item.kind = ItemKind::kToData; ++at_; break;
-        case code::kCall: item.kind = ItemKind::kCall; ++at_; break;
-        case code::kFiller: item.kind = ItemKind::kFiller; ++at_; break;
-        default:
-          error = {start, byte_message("unknown loader item", first)};
-          return false;
+        case code::kToCode:
+          item.kind = ItemKind::kToCode;
+          ++at_;
+          break;
+        case code::kToData:
+          item.kind = ItemKind::kToData;
+          ++at_;
+          break;
+        case code::kCall:
+          item.kind = ItemKind::kCall;
+          ++at_;
+          break;
+        case code::kFiller:
+          item.kind = ItemKind::kFiller;
+          ++at_;
+          break;
+        default: error = {start, byte_message("unknown loader item", first)}; return false;
       }
       break;
     default:  // 0x20..0x7F, 0xA0..0xCF: the item is an operand stored as a word

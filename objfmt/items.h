@@ -16,20 +16,20 @@ namespace objfmt {
 // First bytes of items and operands. A form with "12-bit" carries a number n
 // as the low 4 bits of its first byte and the next byte b: n = b * 16 + lo.
 namespace code {
-constexpr uint8_t kEnd = 0x00;             // 0x00..0x0F
-constexpr uint8_t kLiteral = 0x10;         // 0x10..0x1F: lo + 1 bytes follow
-constexpr uint8_t kExpression = 0x20;      // 0x20..0x2F: operator lo, then its operands
-constexpr uint8_t kSmallConstant = 0x30;   // 0x30..0x3F: lo
+constexpr uint8_t kEnd = 0x00;               // 0x00..0x0F
+constexpr uint8_t kLiteral = 0x10;           // 0x10..0x1F: lo + 1 bytes follow
+constexpr uint8_t kExpression = 0x20;        // 0x20..0x2F: operator lo, then its operands
+constexpr uint8_t kSmallConstant = 0x30;     // 0x30..0x3F: lo
 constexpr uint8_t kNegativeConstant = 0x40;  // 0x40..0x4F: -(lo + 1)
-constexpr uint8_t kConstant12 = 0x50;      // 12-bit: n - 2048
-constexpr uint8_t kValueSlot = 0x60;       // 12-bit: value record n
-constexpr uint8_t kSymbolSlot = 0x70;      // 12-bit: symbol record n
-constexpr uint8_t kGap = 0x80;             // 12-bit: skip n + 1 bytes
-constexpr uint8_t kDataAtSymbol = 0x90;    // 12-bit: continue in data at symbol n
-constexpr uint8_t kCodeOffset = 0xA0;      // 12-bit: module's code + n
-constexpr uint8_t kDataOffset = 0xB0;      // 12-bit: module's data + n
-constexpr uint8_t kUdataOffset = 0xC0;     // 12-bit: module's uninitialised data + n
-constexpr uint8_t kSymbolPlus = 0xD0;      // 12-bit and a word: symbol n + w (inside another item only)
+constexpr uint8_t kConstant12 = 0x50;        // 12-bit: n - 2048
+constexpr uint8_t kValueSlot = 0x60;         // 12-bit: value record n
+constexpr uint8_t kSymbolSlot = 0x70;        // 12-bit: symbol record n
+constexpr uint8_t kGap = 0x80;               // 12-bit: skip n + 1 bytes
+constexpr uint8_t kDataAtSymbol = 0x90;      // 12-bit: continue in data at symbol n
+constexpr uint8_t kCodeOffset = 0xA0;        // 12-bit: module's code + n
+constexpr uint8_t kDataOffset = 0xB0;        // 12-bit: module's data + n
+constexpr uint8_t kUdataOffset = 0xC0;       // 12-bit: module's uninitialised data + n
+constexpr uint8_t kSymbolPlus = 0xD0;        // 12-bit and a word: symbol n + w (inside another item only)
 constexpr uint8_t kZero = 0xF0;
 constexpr uint8_t kByte = 0xF1;
 constexpr uint8_t kBranch = 0xF2;
@@ -78,25 +78,25 @@ void put_literal(Bytes& out, const uint8_t* bytes, size_t n);  // 0x1n items of 
 void put_word_item(Bytes& out, const Bytes& operand);
 // 0xF1 byte, 0xF2 branch, 0xF6 entry, 0xFA relative word: the code, then the operand.
 void put_operand_item(Bytes& out, uint8_t item_code, const Bytes& operand);
-void put_gap(Bytes& out, uint32_t count);        // 0x8n b items of at most 4096 bytes; 0 writes none
-void put_data_at(Bytes& out, uint16_t symbol);   // 0x9n b
-void put_code(Bytes& out, uint8_t item_code);    // a one-byte item: switch, call, filler, end
+void put_gap(Bytes& out, uint32_t count);       // 0x8n b items of at most 4096 bytes; 0 writes none
+void put_data_at(Bytes& out, uint16_t symbol);  // 0x9n b
+void put_code(Bytes& out, uint8_t item_code);   // a one-byte item: switch, call, filler, end
 
 // ---- Decoder ----
 enum class OperandKind : uint8_t {
-  kConstant,     // number: the value
-  kValueSlot,    // number: value record index
-  kSymbolSlot,   // number: symbol record index
-  kSymbolPlus,   // number: symbol record index, addend: the word
-  kCodeOffset,   // number: offset into the module's code
+  kConstant,    // number: the value
+  kValueSlot,   // number: value record index
+  kSymbolSlot,  // number: symbol record index
+  kSymbolPlus,  // number: symbol record index, addend: the word
+  kCodeOffset,  // number: offset into the module's code
   kDataOffset,
   kUdataOffset,
-  kExpression,   // number: the operator; its operands follow in prefix order
+  kExpression,  // number: the operator; its operands follow in prefix order
 };
 
 struct OperandNode {
   OperandKind kind = OperandKind::kConstant;
-  uint8_t code = 0;     // the first byte
+  uint8_t code = 0;  // the first byte
   uint16_t number = 0;
   uint16_t addend = 0;
 };
@@ -106,8 +106,19 @@ struct OperandNode {
 using Operand = std::vector<OperandNode>;
 
 enum class ItemKind : uint8_t {
-  kEnd, kLiteral, kWord, kGap, kDataAtSymbol, kByte, kBranch,
-  kToCode, kToData, kEntry, kCall, kRelativeWord, kFiller,
+  kEnd,
+  kLiteral,
+  kWord,
+  kGap,
+  kDataAtSymbol,
+  kByte,
+  kBranch,
+  kToCode,
+  kToData,
+  kEntry,
+  kCall,
+  kRelativeWord,
+  kFiller,
 };
 
 struct Item {

@@ -33,7 +33,7 @@ void encode_directory_block(uint8_t* dir, uint16_t magic, uint16_t next_block,
                             const std::vector<DirectoryEntry>& entries);
 
 struct DirectoryBlock {
-  uint16_t block = 0;       // where it lies
+  uint16_t block = 0;  // where it lies
   uint16_t magic = 0;
   uint16_t next_block = 0;
   std::vector<DirectoryEntry> entries;  // up to, not including, an entry of block 0

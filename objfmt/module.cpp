@@ -101,8 +101,7 @@ bool read_object_file(const uint8_t* file, size_t file_size, std::vector<ObjectM
 }
 
 Bytes lay_out_module(const ModuleHeader& fields, const std::vector<SymbolRecord>& symbols,
-                     const std::vector<ValueRecord>& values, const Bytes& items, bool records_first,
-                     uint16_t pad_to) {
+                     const std::vector<ValueRecord>& values, const Bytes& items, bool records_first, uint16_t pad_to) {
   const size_t symbol_bytes = symbols.size() * kSymbolRecordSize;
   const size_t record_bytes = symbol_bytes + values.size() * kValueRecordSize;
   const size_t symbol_offset = records_first ? kHeaderSize : kHeaderSize + items.size();

@@ -93,7 +93,8 @@ std::string printable_name(const Name8& name) {
 }
 
 const char* symbol_type_name(uint8_t type) {
-  static const char* const names[] = {"type?", "abs", "code", "data", "common", "rel", "root", "extern", "weak", "udata"};
+  static const char* const names[] = {"type?", "abs",  "code",   "data", "common",
+                                      "rel",   "root", "extern", "weak", "udata"};
   return type <= kUdata ? names[type] : names[0];
 }
 

@@ -76,9 +76,7 @@ struct SymbolRecord {
   uint8_t effective_type() const { return (flags & kRootFlag) ? static_cast<uint8_t>(kRoot) : type; }
   // Whether a library search can take the module for this name: a global
   // definition, not a reference (external, or common block of unknown size).
-  bool defines_name() const {
-    return is_global() && type != kExternal && !(type == kCommon && value == 0);
-  }
+  bool defines_name() const { return is_global() && type != kExternal && !(type == kCommon && value == 0); }
   // Whether the module waits for another to define this name.
   bool wants_name() const { return is_global() && (type == kExternal || (type == kCommon && value == 0)); }
 };
@@ -96,7 +94,7 @@ inline void put_word(uint8_t* p, uint16_t w) {
   p[1] = static_cast<uint8_t>(w >> 8);
 }
 
-ModuleHeader decode_header(const uint8_t* bytes);        // 24 bytes
+ModuleHeader decode_header(const uint8_t* bytes);         // 24 bytes
 void encode_header(const ModuleHeader& h, uint8_t* out);  // 24 bytes
 SymbolRecord decode_symbol(const uint8_t* bytes);         // 14 bytes
 void encode_symbol(const SymbolRecord& r, uint8_t* out);  // 14 bytes

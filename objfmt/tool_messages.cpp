@@ -2,9 +2,7 @@
 
 namespace objfmt {
 
-void ToolMessages::warning(const std::string& text) {
-  std::fprintf(err_, "%s: warning: %s\n", program_, text.c_str());
-}
+void ToolMessages::warning(const std::string& text) { std::fprintf(err_, "%s: warning: %s\n", program_, text.c_str()); }
 
 void ToolMessages::error(const std::string& text) {
   ++errors_;

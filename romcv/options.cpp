@@ -120,9 +120,7 @@ bool do_options(ConverterState& st, const std::string& options) {
     const std::size_t at = cur.pos;
     switch (cur.text[at]) {
       case 'b':
-      case 'B':
-        cur.pos = get_hex(st.image_base, cur.text, at + 1) + 1;
-        break;
+      case 'B': cur.pos = get_hex(st.image_base, cur.text, at + 1) + 1; break;
       case 'l':
       case 'L':
         st.lower_case = true;
@@ -143,8 +141,7 @@ bool do_options(ConverterState& st, const std::string& options) {
         break;
       }
       case 'x':
-      case 'X':
-        return end_run(st, 0);
+      case 'X': return end_run(st, 0);
       case '.':
         st.output_file = st.messages;
         ++cur.pos;
@@ -157,9 +154,7 @@ bool do_options(ConverterState& st, const std::string& options) {
         break;
       }
       case '-':
-      case ' ':
-        ++cur.pos;
-        break;
+      case ' ': ++cur.pos; break;
       default:
         std::fputs("romcv: invalid option letter!\n", st.messages);
         ++cur.pos;
@@ -201,9 +196,8 @@ bool scan_args(ConverterState& st, const std::vector<std::string>& args) {
   if (st.cend == 0 && !read_sym_file(st, st.base_name + ".sym")) return false;
 
   std::fprintf(st.messages, "Base: %4x  Corg: %4x  Cend: %4x  Dorg: %4x  Dend: %4x\n",
-               static_cast<unsigned>(st.image_base), static_cast<unsigned>(st.corg),
-               static_cast<unsigned>(st.cend), static_cast<unsigned>(st.dorg),
-               static_cast<unsigned>(st.dend));
+               static_cast<unsigned>(st.image_base), static_cast<unsigned>(st.corg), static_cast<unsigned>(st.cend),
+               static_cast<unsigned>(st.dorg), static_cast<unsigned>(st.dend));
   return true;
 }
 

@@ -40,10 +40,14 @@ bool read_sym_file(ConverterState& st, const std::string& name) {
     // Tested on the bounds as they stood before this line.
     if (st.cend != 0 && st.dend != 0) break;
     uint16_t* bound = nullptr;
-    if (word == "_Corg_") bound = &st.corg;
-    else if (word == "_Cend_") bound = &st.cend;
-    else if (word == "_Dorg_") bound = &st.dorg;
-    else if (word == "_Dend_") bound = &st.dend;
+    if (word == "_Corg_")
+      bound = &st.corg;
+    else if (word == "_Cend_")
+      bound = &st.cend;
+    else if (word == "_Dorg_")
+      bound = &st.dorg;
+    else if (word == "_Dend_")
+      bound = &st.dend;
     if (bound) get_hex(*bound, line, 0);
   }
   std::fclose(f);

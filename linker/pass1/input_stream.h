@@ -64,9 +64,9 @@ class InputStream {
 
   std::vector<uint8_t> bytes_;  // the file's bytes from its start, as far as read
   uint64_t pos_ = 0;
-  std::FILE* file_ = nullptr;   // null once the end of the file was met
-  bool failed_ = false;         // a read failed rather than met the end
-  bool opened_ = false;         // open() has read the first block
+  std::FILE* file_ = nullptr;  // null once the end of the file was met
+  bool failed_ = false;        // a read failed rather than met the end
+  bool opened_ = false;        // open() has read the first block
   FailureHandler on_failure_;
 };
 

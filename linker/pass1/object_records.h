@@ -17,7 +17,6 @@ using objfmt::kHeaderSize;
 using objfmt::kSymbolRecordSize;
 using objfmt::kValueRecordSize;
 
-using objfmt::SymbolType;
 using objfmt::kAbsolute;
 using objfmt::kCode;
 using objfmt::kCommon;
@@ -27,6 +26,7 @@ using objfmt::kRelative;
 using objfmt::kRoot;
 using objfmt::kUdata;
 using objfmt::kWeak;
+using objfmt::SymbolType;
 
 using objfmt::kGlobalFlag;
 using objfmt::kRootFlag;

@@ -27,8 +27,10 @@ void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t
   try {
     InputEntry& e = ctx.input_list.emplace_back();
     e.kind = kind;
-    if (kind == InputEntry::kFile) e.file_name = name;
-    else e.module_offset = offset;
+    if (kind == InputEntry::kFile)
+      e.file_name = name;
+    else
+      e.module_offset = offset;
   } catch (const std::bad_alloc&) {
     fatal(ctx, "Insufficent memory!");
   }

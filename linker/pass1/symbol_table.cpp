@@ -112,7 +112,7 @@ void SymbolTable::init_symbols() {
     SymbolEntry** slot;
   };
   const Defined defined[] = {
-      {"_Corg_", kCode, &corg}, {"_Cend_", kCode, &cend},   {"_Dorg_", kData, &dorg},
+      {"_Corg_", kCode, &corg}, {"_Cend_", kCode, &cend},  {"_Dorg_", kData, &dorg},
       {"_Dend_", kData, &dend}, {"_Uorg_", kUdata, &uorg}, {"_Uend_", kUdata, &uend},
   };
   for (const Defined& d : defined) {
@@ -165,15 +165,9 @@ void define_entry(LinkContext& ctx, SymbolEntry* e, const SymbolRecord& rec, uin
       e->value = static_cast<uint16_t>(e->value + ctx.udata_size);
       list_append(e, st.uend);
       break;
-    case kCommon:
-      list_append(e, &st.common_tail);
-      break;
-    case kExternal:
-      list_append(e, &st.extern_tail);
-      break;
-    default:
-      list_append(e, &st.abs_tail);
-      break;
+    case kCommon: list_append(e, &st.common_tail); break;
+    case kExternal: list_append(e, &st.extern_tail); break;
+    default: list_append(e, &st.abs_tail); break;
   }
 }
 
@@ -193,17 +187,12 @@ void enter_symbols(LinkContext& ctx, uint16_t count) {
     if (!e) fatal(ctx, "Too many symbols!");
     if (!created) {
       switch (combine_action(type, e->type)) {
-        case Combine::Keep:
-          continue;
+        case Combine::Keep: continue;
         case Combine::Warn:
           warning(ctx, "%.8s multiply defined", reinterpret_cast<const char*>(rec.name.data()));
           continue;
-        case Combine::Larger:
-          e->value = std::max(e->value, rec.value);
-          continue;
-        case Combine::Replace:
-          list_unlink(e);
-          break;
+        case Combine::Larger: e->value = std::max(e->value, rec.value); continue;
+        case Combine::Replace: list_unlink(e); break;
       }
     }
     define_entry(ctx, e, rec, type);

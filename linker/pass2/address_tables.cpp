@@ -51,10 +51,8 @@ uint16_t global_address(LinkContext& ctx, const SymbolRecord& rec) {
       }
       return e->value;
     }
-    case kRelative:
-      return static_cast<uint16_t>(slot(ctx.symbol_slots, rec.base) + rec.value);
-    default:
-      return e->value;
+    case kRelative: return static_cast<uint16_t>(slot(ctx.symbol_slots, rec.base) + rec.value);
+    default: return e->value;
   }
 }
 

@@ -35,7 +35,8 @@ void set_output_size(LinkContext& ctx, uint32_t size) {
 
 void set_address(LinkContext& ctx, uint16_t addr) {
   int64_t pos = static_cast<int64_t>(addr) + (ctx.cur_segment == 0 ? ctx.cbase : ctx.dbase);
-  ctx.out_pos = (pos < 0 || pos > static_cast<int64_t>(ctx.output_size)) ? kRejectedPosition : static_cast<int32_t>(pos);
+  ctx.out_pos =
+      (pos < 0 || pos > static_cast<int64_t>(ctx.output_size)) ? kRejectedPosition : static_cast<int32_t>(pos);
   ctx.pc = addr;
 }
 
@@ -128,8 +129,8 @@ void flush_image(LinkContext& ctx) {
   for (int page = 0; page <= ctx.last_page; ++page) {
     PageEntry& entry = ctx.page_table[page];
     if (entry.length == 0) {
-      entry.length = page == ctx.last_page ? static_cast<uint16_t>(ctx.output_size % kPageSize)
-                                           : static_cast<uint16_t>(kPageSize);
+      entry.length =
+          page == ctx.last_page ? static_cast<uint16_t>(ctx.output_size % kPageSize) : static_cast<uint16_t>(kPageSize);
       if (entry.length == 0) break;
       zeros->page = static_cast<uint16_t>(page);
       flush_page(ctx, zeros);

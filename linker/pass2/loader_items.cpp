@@ -46,7 +46,9 @@ uint16_t shift_left(uint16_t a, uint16_t b) {
 // four bits, except in the 0xF0 group, where the whole byte counts.
 constexpr uint8_t group(uint8_t first) { return first & 0xF0; }
 
-[[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) { fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte)); }
+[[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) {
+  fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte));
+}
 
 // Leaves the segment in use: its running address takes pc.
 void leave_segment(LinkContext& ctx) { *ctx.cur_counter = ctx.pc; }
@@ -123,8 +125,7 @@ uint16_t read_leaf(LinkContext& ctx, uint8_t first) {
         case code::kUdataWord: return static_cast<uint16_t>(ctx.udata_size + next_word(ctx));
         default: fatal(ctx, "Object file is bad!");
       }
-    default:
-      unknown_item(ctx, first);
+    default: unknown_item(ctx, first);
   }
 }
 
@@ -204,11 +205,15 @@ void load_module(LinkContext& ctx, uint32_t offset) {
       case code::kLiteral:
         for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
         break;
-      case code::kExpression: case code::kSmallConstant: case code::kNegativeConstant: case code::kConstant12:
-      case code::kValueSlot: case code::kSymbolSlot: case code::kCodeOffset: case code::kDataOffset:
-      case code::kUdataOffset:
-        emit_word(ctx, read_operand(ctx, item));
-        break;
+      case code::kExpression:
+      case code::kSmallConstant:
+      case code::kNegativeConstant:
+      case code::kConstant12:
+      case code::kValueSlot:
+      case code::kSymbolSlot:
+      case code::kCodeOffset:
+      case code::kDataOffset:
+      case code::kUdataOffset: emit_word(ctx, read_operand(ctx, item)); break;
       case code::kGap: {
         uint16_t n = read_index(ctx, item);
         set_address(ctx, static_cast<uint16_t>(ctx.pc + n + 1));
@@ -224,13 +229,13 @@ void load_module(LinkContext& ctx, uint32_t offset) {
       }
       case group(code::kZero):
         switch (item) {
-          case code::kZero: case code::kWord: case code::kCodeWord: case code::kDataWord: case code::kUdataWord:
-          case code::kZeroAlt:
-            emit_word(ctx, read_operand(ctx, item));
-            break;
-          case code::kByte:
-            emit_byte(ctx, read_operand(ctx, next_byte(ctx)));
-            break;
+          case code::kZero:
+          case code::kWord:
+          case code::kCodeWord:
+          case code::kDataWord:
+          case code::kUdataWord:
+          case code::kZeroAlt: emit_word(ctx, read_operand(ctx, item)); break;
+          case code::kByte: emit_byte(ctx, read_operand(ctx, next_byte(ctx))); break;
           case code::kBranch: {
             uint16_t target = static_cast<uint16_t>(ctx.pc + 1);
             uint16_t value = read_operand(ctx, next_byte(ctx));
@@ -253,8 +258,7 @@ void load_module(LinkContext& ctx, uint32_t offset) {
           default: unknown_item(ctx, item);
         }
         break;
-      default:
-        unknown_item(ctx, item);
+      default: unknown_item(ctx, item);
     }
   }
 }

@@ -93,7 +93,8 @@ const Case kCases[] = {
      1},
     {"NameCollisionWarning", " EXTRN longname1,longname2\n DW longname1,longname2\n",
      "t.asm:1:18: warning: 'longname2' and 'longname1' are one name to the linker: both are cut to 'longname'\n", 0},
-    {"ModuleNameCut", " NAME verylongname\n", "t.asm:1:7: warning: module name 'verylongname' is cut to 'verylong'\n", 0},
+    {"ModuleNameCut", " NAME verylongname\n", "t.asm:1:7: warning: module name 'verylongname' is cut to 'verylong'\n",
+     0},
     {"UserError", " .ERROR stop here\n", "t.asm:1:2: error: stop here\n", 1},
 };
 

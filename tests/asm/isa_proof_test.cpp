@@ -80,10 +80,10 @@ testsupport::RunResult run_shell(const Sandbox& sb, const std::string& command) 
 }
 
 struct Proof {
-  const char* dialect;     // the directive that starts our source
-  const char* ours;        // our source
-  const char* reference;   // the same program for z80asm, line for line
-  size_t forms;            // instruction lines in it
+  const char* dialect;    // the directive that starts our source
+  const char* ours;       // our source
+  const char* reference;  // the same program for z80asm, line for line
+  size_t forms;           // instruction lines in it
 };
 
 void PrintTo(const Proof& proof, std::ostream* out) { *out << proof.ours; }
@@ -117,12 +117,11 @@ TEST_P(InstructionSetProof, SameBytesAsZ80asm) {
     if (!is_instruction(reference_lines[i])) continue;
     ++forms;
     const Listed& line = listed[i];
-    EXPECT_FALSE(line.bytes.empty()) << "z80asm made nothing of line " << i + 1 << ": "
-                                     << reference_lines[i];
+    EXPECT_FALSE(line.bytes.empty()) << "z80asm made nothing of line " << i + 1 << ": " << reference_lines[i];
     size_t end = std::min(image.size(), line.address + line.bytes.size());
     Bytes got(image.begin() + std::min<size_t>(line.address, end), image.begin() + end);
-    EXPECT_EQ(hex(got), hex(line.bytes))
-        << "line " << i + 1 << ":" << our_lines[i] << "   (z80asm:" << reference_lines[i] << ")";
+    EXPECT_EQ(hex(got), hex(line.bytes)) << "line " << i + 1 << ":" << our_lines[i]
+                                         << "   (z80asm:" << reference_lines[i] << ")";
   }
   EXPECT_EQ(forms, proof.forms);
 
@@ -133,12 +132,11 @@ TEST_P(InstructionSetProof, SameBytesAsZ80asm) {
   EXPECT_TRUE(image == expected) << "the images differ outside the listed lines";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialects, InstructionSetProof,
-    testing::Values(Proof{".Z80", "z80_forms.asm", "z80_forms.asm", 782},
-                    Proof{".8080", "i8080_forms.asm", "i8080_as_z80.asm", 257}),
-    [](const testing::TestParamInfo<Proof>& info) {
-      return info.index == 0 ? std::string("Z80") : std::string("I8080");
-    });
+INSTANTIATE_TEST_SUITE_P(Dialects, InstructionSetProof,
+                         testing::Values(Proof{".Z80", "z80_forms.asm", "z80_forms.asm", 782},
+                                         Proof{".8080", "i8080_forms.asm", "i8080_as_z80.asm", 257}),
+                         [](const testing::TestParamInfo<Proof>& info) {
+                           return info.index == 0 ? std::string("Z80") : std::string("I8080");
+                         });
 
 }  // namespace

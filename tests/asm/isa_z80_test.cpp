@@ -108,6 +108,7 @@ TEST_P(Z80Layout, EmitsInOrder) {
   EXPECT_EQ(emitter.messages, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Forms, Z80Layout,
     testing::Values(
@@ -176,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BIT", "0,A", "CB 47"},
         Case{"RES", "6,(HL)", "CB B6"}),
     case_name);
+// clang-format on
 
 // Operands that fit no form: one message, nothing emitted.
 class Z80Rejects : public testing::TestWithParam<Case> {};
@@ -186,6 +188,7 @@ TEST_P(Z80Rejects, ReportsAndEmitsNothing) {
   EXPECT_NE(emitter.messages.find(GetParam().calls), std::string::npos) << emitter.messages;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Operands, Z80Rejects,
     testing::Values(
@@ -212,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"JP", "", "JP"},
         Case{"LD", "A,B,C", "LD"}),
     case_name);
+// clang-format on
 
 // A value the instruction cannot take: reported, and the instruction keeps
 // its size so that both passes agree.
@@ -223,6 +227,7 @@ TEST_P(Z80BadConstant, ReportsAndKeepsTheSize) {
   EXPECT_NE(emitter.messages, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Values, Z80BadConstant,
     testing::Values(
@@ -234,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SET", "-1,(IX+1)", "error DD CB d:+1 C6"},
         Case{"OUT", "(C),1", "error ED 71"}),
     case_name);
+// clang-format on
 
 TEST(Z80Names, RegistersAndConditionsOnly) {
-  for (const char* name : {"A", "B", "C", "D", "E", "H", "L", "I", "R", "F", "AF", "AF'", "BC",
-                           "DE", "HL", "SP", "IX", "IY", "IXH", "IXL", "IYH", "IYL", "NZ", "Z",
-                           "NC", "PO", "PE", "P", "M"})
+  for (const char* name : {"A",  "B",  "C",  "D",   "E",   "H",   "L",   "I",  "R", "F",  "AF", "AF'", "BC", "DE", "HL",
+                           "SP", "IX", "IY", "IXH", "IXL", "IYH", "IYL", "NZ", "Z", "NC", "PO", "PE",  "P",  "M"})
     EXPECT_TRUE(zlas::is_register_name_z80(name)) << name;
   for (const char* name : {"", "a", "PSW", "X", "IZ", "HLX", "AF''", "LOOP", "NOP"})
     EXPECT_FALSE(zlas::is_register_name_z80(name)) << name;

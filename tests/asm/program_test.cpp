@@ -95,7 +95,8 @@ TEST(Program, IncludeDirectoriesAndDefines) {
   sb.write("inc/values.inc", "VALUE EQU 5\n");
   sb.write("p.asm", " INCLUDE values.inc\n DB VALUE, EXTRA\n");
   auto r = run_zlas(sb, {"p.asm", "-D", "EXTRA=10H"});
-  EXPECT_EQ(r.err, "p.asm:1:2: error: cannot open include file 'values.inc'\np.asm:2:5: error: undefined symbol 'VALUE'\n");
+  EXPECT_EQ(r.err,
+            "p.asm:1:2: error: cannot open include file 'values.inc'\np.asm:2:5: error: undefined symbol 'VALUE'\n");
   r = run_zlas(sb, {"-I", "inc", "-DEXTRA=10H", "p.asm"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Bytes o = sb.read("p.o");
@@ -116,7 +117,7 @@ TEST(Program, LinkedModulesGiveTheImage) {
   ASSERT_EQ(linked.status, 0) << linked.output;
   EXPECT_EQ(sb.read("prog.bin"), (Bytes{0x21, 0x10, 0x00, 0xCD, 0x09, 0x00, 0xC3, 0x00, 0x00,  // main
                                         0x7E, 0x28, 0x03, 0x23, 0x18, 0xFA, 0xC9,              // puts
-                                        'H', 'i', 0, 0}));
+                                        'H',  'i',  0,    0}));
 }
 
 TEST(Program, Listing) {
@@ -128,27 +129,30 @@ TEST(Program, Listing) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string head = "zlas (z80link) " Z80LINK_VERSION "    l.asm";
   EXPECT_EQ(testsupport::to_string(sb.read("l.lst")),
-            head + std::string(70 - head.size(), ' ') + "Page 1\n\n\n"
-            "1                                      EXTRN   puts\n"
-            "2                                      PUBLIC  start\n"
-            "3      0000'  21 0000\"         start:  LXI     H,msg\n"
-            "4      0003'  CD 0000*                 CALL    puts\n"
-            "5                              twice   MACRO\n"
-            "6                                      NOP\n"
-            "7                                      ENDM\n"
-            "8                                      twice\n"
-            "6    + 0006'  00                       NOP\n"
-            "9                                      DSEG\n"
-            "10     0000\"  48 65 6C 6C 6F   msg:    DB      \"Hello\",13,10,0\n"
-            "              0D 0A 00 \n"
-            "11     0008\"  0001*                    DW      puts+1\n"
-            "12                                     END     start\n"
-            "\f" + head + std::string(70 - head.size(), ' ') + "Page 2\nSymbols\n\n"
-            "msg              0000\"  \n"
-            "puts             0000*  external\n"
-            "start            0000'  public\n"
-            "\n"
-            "0 errors, 0 warnings\n");
+            head + std::string(70 - head.size(), ' ') +
+                "Page 1\n\n\n"
+                "1                                      EXTRN   puts\n"
+                "2                                      PUBLIC  start\n"
+                "3      0000'  21 0000\"         start:  LXI     H,msg\n"
+                "4      0003'  CD 0000*                 CALL    puts\n"
+                "5                              twice   MACRO\n"
+                "6                                      NOP\n"
+                "7                                      ENDM\n"
+                "8                                      twice\n"
+                "6    + 0006'  00                       NOP\n"
+                "9                                      DSEG\n"
+                "10     0000\"  48 65 6C 6C 6F   msg:    DB      \"Hello\",13,10,0\n"
+                "              0D 0A 00 \n"
+                "11     0008\"  0001*                    DW      puts+1\n"
+                "12                                     END     start\n"
+                "\f" +
+                head + std::string(70 - head.size(), ' ') +
+                "Page 2\nSymbols\n\n"
+                "msg              0000\"  \n"
+                "puts             0000*  external\n"
+                "start            0000'  public\n"
+                "\n"
+                "0 errors, 0 warnings\n");
 }
 
 }  // namespace

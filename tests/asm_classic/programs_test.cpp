@@ -55,7 +55,10 @@ TEST_P(ClassicPrograms, PrintWhatTheirAuthorsMeant) {
 }
 
 const ClassicProgram kPrograms[] = {
-    {"SystemAssemblerStyle8080", "primes.asm", {"conio.lib"}, Cpu::I8080,
+    {"SystemAssemblerStyle8080",
+     "primes.asm",
+     {"conio.lib"},
+     Cpu::I8080,
      "PRIMES 1.0\r\n"
      "Primes below 200:\r\n"
      "2 3 5 7 11 13 17 19 23 29\r\n"
@@ -97,7 +100,10 @@ const ClassicProgram kPrograms[] = {
      "Total                   65.00\r\n"
      "Sum of squares: 650\r\n"
      "Checksum: EBD7H\r\n"},
-    {"RelocatingAssemblerStyleZ80", "sorter.mac", {}, Cpu::Z80,
+    {"RelocatingAssemblerStyleZ80",
+     "sorter.mac",
+     {},
+     Cpu::Z80,
      "SORTER 3.0\r\n"
      "512 3 1000 42 7 65535 0 300 99 42\r\n"
      "0 3 7 42 42 99 300 512 1000 65535\r\n"
@@ -120,7 +126,10 @@ const ClassicProgram kPrograms[] = {
      "HIRUN is absolute\r\n"
      "***728002\r\n"
      "done\r\n"},
-    {"RelocatingAssemblerStyleZ80WithLibraryModule", "tally.mac", {}, Cpu::Z80,
+    {"RelocatingAssemblerStyleZ80WithLibraryModule",
+     "tally.mac",
+     {},
+     Cpu::Z80,
      "TALLY 1.0\r\n"
      "letters 96\r\n"
      "words 24, longest LIQUOR (6)\r\n"
@@ -137,6 +146,8 @@ const ClassicProgram kPrograms[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulator, ClassicPrograms, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<ClassicProgram>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ClassicProgram>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -32,7 +32,9 @@ const ExampleCase kExamples[] = {
      Cpu::I8080,
      "Hello from the linker!\r\n"},
     {"SortInZ80Mnemonics",
-     {"sort", {"examples/sort/main.asm", "examples/sort/sort.asm"}, "numio.lib",
+     {"sort",
+      {"examples/sort/main.asm", "examples/sort/sort.asm"},
+      "numio.lib",
       {"examples/sort/lib/putdec.asm", "examples/sort/lib/putc.asm"}},
      Cpu::Z80,
      "unsorted: 4711 42 65535 0 1000 42 7 31415 9 2718 100 1\r\n"
@@ -78,8 +80,7 @@ TEST_P(Example, HexReadsBackAsTheImageThroughObjcopy) {
 TEST_P(Example, HexReadsBackAsTheImageThroughSrecCat) {
   ASSERT_TRUE(testsupport::installed(testsupport::kSrecCat, "srecord"));
   ASSERT_FALSE(built_.image.empty());
-  EXPECT_EQ(testsupport::srec_cat_read_hex(sb_, GetParam().sources.name + ".hex", 0x100),
-            memory_in_records(built_));
+  EXPECT_EQ(testsupport::srec_cat_read_hex(sb_, GetParam().sources.name + ".hex", 0x100), memory_in_records(built_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Example, ::testing::ValuesIn(kExamples),

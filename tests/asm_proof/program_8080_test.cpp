@@ -43,10 +43,8 @@ TEST_P(FibonacciOn8080, PrintsAsManyAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FibonacciOn8080,
-    ::testing::Values(AnswerCase{"Ten", "10\r", "0 1 1 2 3 5 8 13 21 34 "},
-                      AnswerCase{"One", "1\r", "0 "},
-                      AnswerCase{"None", "0\r", ""},
-                      AnswerCase{"NothingTyped", "", ""},
+    ::testing::Values(AnswerCase{"Ten", "10\r", "0 1 1 2 3 5 8 13 21 34 "}, AnswerCase{"One", "1\r", "0 "},
+                      AnswerCase{"None", "0\r", ""}, AnswerCase{"NothingTyped", "", ""},
                       AnswerCase{"DigitsEndAtTheFirstOtherCharacter", "3x5\r", "0 1 1 "},
                       AnswerCase{"AllBelow65536", "25\r",
                                  "0 1 1 2 3 5 8 13 21 34 55 89 144 233 377 610 987 1597 2584 4181 6765 "

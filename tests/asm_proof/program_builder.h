@@ -20,16 +20,16 @@ using testsupport::RunResult;
 using testsupport::Sandbox;
 
 struct ProgramSources {
-  std::string name;                      // the program: <name>.com, .sym, .hex
-  std::vector<std::string> modules;      // source paths, linked in this order
-  std::string library;                   // the library's file name, "" for none
+  std::string name;                  // the program: <name>.com, .sym, .hex
+  std::vector<std::string> modules;  // source paths, linked in this order
+  std::string library;               // the library's file name, "" for none
   std::vector<std::string> library_modules;
 };
 
 struct BuiltProgram {
-  Bytes image;                           // <name>.com
+  Bytes image;                              // <name>.com
   std::map<std::string, uint16_t> symbols;  // the symbol listing, name to address
-  std::string hex;                       // <name>.hex
+  std::string hex;                          // <name>.hex
 };
 
 // An absolute path of a file of this source tree.

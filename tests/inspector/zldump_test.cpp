@@ -92,7 +92,8 @@ TEST(Zldump, DumpsALibraryDirectoryAndListsNames) {
   const std::string head =
       "l.lib: library, 2 modules\n"
       "\n"
-      "directory block 0 at offset 0x0: magic 0xf3f0  next_block 0  entries 4  (an entry of block 0 ends the directory)\n"
+      "directory block 0 at offset 0x0: magic 0xf3f0  next_block 0  entries 4  (an entry of block 0 ends the "
+      "directory)\n"
       "  [0] a1       block 8 (offset 0x400)\n"
       "  [1] a2       block 8 (offset 0x400)\n"
       "  [2] b1       block 9 (offset 0x480)\n"
@@ -206,15 +207,16 @@ TEST_P(DamagedFile, IsReportedWithTheFileAndPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedFile,
-    testing::Values(
-        Damage{"Empty", {}, ": not an object file, root-symbol module or library"},
-        Damage{"RecordsCut", cut_to(hello().build(), 0x40), ": at offset 0x35: symbol records cut off by the end of the file"},
-        Damage{"BadItem", hello().raw({0xFD}).build(), ": at offset 0x34: unknown loader item 0xfd"},
-        Damage{"ValueEndPastTheFile", with_word(hello().symbols_first().build(), 20, 0x7000),
-               ": at offset 0x42: value records cut off by the end of the file"},
-        Damage{"DirectoryLoop", looping_library(), ": at offset 0x402: directory chain comes back to block 8"},
-        Damage{"EntryOutsideTheFile", with_word(Library().add(routine("a")).build(), 12, 4000),
-               ": at offset 0x4: entry \"a\" points to block 4000, outside the file"}),
+    testing::Values(Damage{"Empty", {}, ": not an object file, root-symbol module or library"},
+                    Damage{"RecordsCut", cut_to(hello().build(), 0x40),
+                           ": at offset 0x35: symbol records cut off by the end of the file"},
+                    Damage{"BadItem", hello().raw({0xFD}).build(), ": at offset 0x34: unknown loader item 0xfd"},
+                    Damage{"ValueEndPastTheFile", with_word(hello().symbols_first().build(), 20, 0x7000),
+                           ": at offset 0x42: value records cut off by the end of the file"},
+                    Damage{"DirectoryLoop", looping_library(),
+                           ": at offset 0x402: directory chain comes back to block 8"},
+                    Damage{"EntryOutsideTheFile", with_word(Library().add(routine("a")).build(), 12, 4000),
+                           ": at offset 0x4: entry \"a\" points to block 4000, outside the file"}),
     [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 // Operand texts: what a reader of the dump sees for each form.
@@ -248,17 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TextCase{"SmallConstantInDecimal", op::constant(7), "7"},
         TextCase{"LargeConstantInHex", op::word(0x1234), "0x1234"},
-        TextCase{"NegativeShortForm", op::constant(0xFFFD), "-3"},
-        TextCase{"CodeOffset", op::code(0x12), "code+0x12"},
-        TextCase{"UdataLongForm", op::udata(0x5000), "udata+0x5000"},
-        TextCase{"ValueSlot", op::value(2), "val[2]"},
+        TextCase{"NegativeShortForm", op::constant(0xFFFD), "-3"}, TextCase{"CodeOffset", op::code(0x12), "code+0x12"},
+        TextCase{"UdataLongForm", op::udata(0x5000), "udata+0x5000"}, TextCase{"ValueSlot", op::value(2), "val[2]"},
         TextCase{"SymbolOutsideTheRecords", op::symbol(9), "sym[9]"},
-        TextCase{"DifferenceShifted", op::expr(op::SHR, op::expr(op::SUB, op::symbol(0), op::symbol(1)), op::constant(8)),
-                 "(a-b)>>8"},
-        TextCase{"ProductInsideSum", op::expr(op::ADD, op::symbol(0), op::expr(op::MUL, op::symbol(1), op::constant(2))),
-                 "a+b*2"},
-        TextCase{"RightNestedDifference", op::expr(op::SUB, op::symbol(0), op::expr(op::SUB, op::symbol(1), op::constant(1))),
-                 "a-(b-1)"},
+        TextCase{"DifferenceShifted",
+                 op::expr(op::SHR, op::expr(op::SUB, op::symbol(0), op::symbol(1)), op::constant(8)), "(a-b)>>8"},
+        TextCase{"ProductInsideSum",
+                 op::expr(op::ADD, op::symbol(0), op::expr(op::MUL, op::symbol(1), op::constant(2))), "a+b*2"},
+        TextCase{"RightNestedDifference",
+                 op::expr(op::SUB, op::symbol(0), op::expr(op::SUB, op::symbol(1), op::constant(1))), "a-(b-1)"},
         TextCase{"HighOfSum", op::expr1(op::HIGH, op::expr(op::ADD, op::symbol(0), op::constant(1))), "high(a+1)"},
         TextCase{"NotOfSum", op::expr1(op::NOT, op::expr(op::ADD, op::symbol(0), op::constant(1))), "~(a+1)"},
         TextCase{"SymbolPlusAsWordItem", op::symbol_plus(1, 0x10), "b+0x10+0"}),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -45,10 +45,7 @@ TEST(FuzzRegression, ProductOfLargeWordsKeepsItsLow16Bits) {
   };
   const Case cases[] = {
       {0xA0F6, 0xFD43, 0x3E62},  // the input the fuzzer found first
-      {0xFFFF, 0xFFFF, 0x0001},
-      {0xFFF3, 0xFFF3, 0x00A9},
-      {0xCA84, 0xFFF8, 0xABE0},
-      {0x8000, 0x0002, 0x0000},
+      {0xFFFF, 0xFFFF, 0x0001}, {0xFFF3, 0xFFF3, 0x00A9}, {0xCA84, 0xFFF8, 0xABE0}, {0x8000, 0x0002, 0x0000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.a << " * " << c.b);

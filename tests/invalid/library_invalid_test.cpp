@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -132,28 +132,59 @@ const std::string kInvalid = "file: lib.lib(GOOD) library format is invalid!\n";
 const std::string kInvalidNoModule = "file: lib.lib library format is invalid!\n";
 
 const BadLibraryCase kBadLibraryCases[] = {
-    {"directory_chain_coming_back_to_itself", [] { return looping_chain(2, 1); }, {"good", "never"}, kInvalid, 10,
+    {"directory_chain_coming_back_to_itself", [] { return looping_chain(2, 1); }, {"good", "never"}, kInvalid, 10, {}},
+    {"directory_chain_coming_back_to_an_earlier_block",
+     [] { return looping_chain(3, 1); },
+     {"good", "never"},
+     kInvalid,
+     10,
      {}},
-    {"directory_chain_coming_back_to_an_earlier_block", [] { return looping_chain(3, 1); }, {"good", "never"},
-     kInvalid, 10, {}},
-    {"directory_chain_loop_before_any_module_is_loaded", [] { return looping_chain(2, 1); }, {"never"},
-     kInvalidNoModule, 10, {}},
-    {"next_directory_block_past_the_end_of_the_file", next_block_past_the_end, {"good"},
-     "Base: 0100   Code: 0002  Data: 0000  Udata: 0000  Total: 000006\n", 0, {0xC3, 0x03, 0x01, 'M', 'G', 0x00}},
+    {"directory_chain_loop_before_any_module_is_loaded",
+     [] { return looping_chain(2, 1); },
+     {"never"},
+     kInvalidNoModule,
+     10,
+     {}},
+    {"next_directory_block_past_the_end_of_the_file",
+     next_block_past_the_end,
+     {"good"},
+     "Base: 0100   Code: 0002  Data: 0000  Udata: 0000  Total: 000006\n",
+     0,
+     {0xC3, 0x03, 0x01, 'M', 'G', 0x00}},
     // The directory ends where the file does: c is found, nothing after it.
-    {"directory_block_cut_after_an_entry", [] { return cut_directory(4 + 10); }, {"good", "c"},
-     "Base: 0100   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n", 0, {0xC3, 0x03, 0x01, 'M', 'G', 'C'}},
-    {"directory_block_cut_inside_an_entry", [] { return cut_directory(4 + 10 + 5); }, {"good", "c"},
-     "Base: 0100   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n", 0, {0xC3, 0x03, 0x01, 'M', 'G', 'C'}},
-    {"directory_block_cut_before_its_entries", [] { return cut_directory(3); }, {"good"},
-     "Base: 0100   Code: 0002  Data: 0000  Udata: 0000  Total: 000006\n", 0, {0xC3, 0x03, 0x01, 'M', 'G', 0x00}},
+    {"directory_block_cut_after_an_entry",
+     [] { return cut_directory(4 + 10); },
+     {"good", "c"},
+     "Base: 0100   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n",
+     0,
+     {0xC3, 0x03, 0x01, 'M', 'G', 'C'}},
+    {"directory_block_cut_inside_an_entry",
+     [] { return cut_directory(4 + 10 + 5); },
+     {"good", "c"},
+     "Base: 0100   Code: 0003  Data: 0000  Udata: 0000  Total: 000006\n",
+     0,
+     {0xC3, 0x03, 0x01, 'M', 'G', 'C'}},
+    {"directory_block_cut_before_its_entries",
+     [] { return cut_directory(3); },
+     {"good"},
+     "Base: 0100   Code: 0002  Data: 0000  Udata: 0000  Total: 000006\n",
+     0,
+     {0xC3, 0x03, 0x01, 'M', 'G', 0x00}},
     {"entry_block_past_the_end_of_the_file", entry_past_the_end, {"good", "far"}, kInvalid, 10, {}},
     {"entry_block_past_the_end_before_any_module_is_loaded", entry_past_the_end, {"far"}, kInvalidNoModule, 10, {}},
     {"module_header_cut_off_by_the_end_of_the_file", header_cut_short, {"good", "bad"}, kInvalid, 10, {}},
-    {"module_with_a_foreign_magic", [] { return foreign_module(0x1234); }, {"good", "bad"},
-     "file: lib.lib(BAD) library format is invalid!\n", 10, {}},
-    {"module_with_the_library_magic", [] { return foreign_module(LIBRARY_MAGIC); }, {"good", "bad"},
-     "file: lib.lib(BAD) library format is invalid!\n", 10, {}},
+    {"module_with_a_foreign_magic",
+     [] { return foreign_module(0x1234); },
+     {"good", "bad"},
+     "file: lib.lib(BAD) library format is invalid!\n",
+     10,
+     {}},
+    {"module_with_the_library_magic",
+     [] { return foreign_module(LIBRARY_MAGIC); },
+     {"good", "bad"},
+     "file: lib.lib(BAD) library format is invalid!\n",
+     10,
+     {}},
 };
 
 class BadLibrary : public ::testing::TestWithParam<BadLibraryCase> {};

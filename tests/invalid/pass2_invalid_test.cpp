@@ -70,6 +70,7 @@ TEST_P(CutOffItems, ObjectFileIsBad) {
   EXPECT_EQ(r.run.status, 10);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutOffItems,
     ::testing::Values(CutCase{"literal_without_bytes", {0x10}},
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"no_end_item_after_a_gap", {0x80, 0x00}},
                       CutCase{"no_end_item_after_a_switch", {0xF5}}),
     [](const ::testing::TestParamInfo<CutCase>& p) { return std::string(p.param.name); });
+// clang-format on
 
 // ---- The end of the file before the end item ----
 
@@ -146,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFormCase{"byte_fa", {0xF1, 0xFA, 0x30}}, BadFormCase{"byte_fc", {0xF1, 0xFC}},
                       BadFormCase{"byte_fd", {0xF1, 0xFD}}, BadFormCase{"byte_ff", {0xF1, 0xFF}},
                       BadFormCase{"expression_first", {0x21, 0xF4, 0x30}},
-                      BadFormCase{"expression_second", {0x21, 0x30, 0xFF}},
-                      BadFormCase{"unary", {0x2C, 0xF9}}, BadFormCase{"branch", {0xF2, 0xF5}},
-                      BadFormCase{"entry", {0xF6, 0xFC}}, BadFormCase{"relword", {0xFA, 0xFD}}),
+                      BadFormCase{"expression_second", {0x21, 0x30, 0xFF}}, BadFormCase{"unary", {0x2C, 0xF9}},
+                      BadFormCase{"branch", {0xF2, 0xF5}}, BadFormCase{"entry", {0xF6, 0xFC}},
+                      BadFormCase{"relword", {0xFA, 0xFD}}),
     [](const ::testing::TestParamInfo<BadFormCase>& p) { return std::string(p.param.name); });
 
 // ---- Value records, first read in pass 2 ----

@@ -104,7 +104,8 @@ TEST(Zlar, ReplacesInPlaceDeletesAndExtracts) {
 TEST(Zlar, WarnsAboutAModuleThatNeedsAnEarlierOneAndReorders) {
   Sandbox box;
   box.write("main.o", main_program("puts").build());
-  box.write("io.o", objbuild::object_file({routine("putc", 'C'), routine("other", 'O'), routine("puts", 'S', {"putc"})}));
+  box.write("io.o",
+            objbuild::object_file({routine("putc", 'C'), routine("other", 'O'), routine("puts", 'S', {"putc"})}));
   RunResult r = zlar(box, {"r", "io.lib", "io.o"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors,
@@ -129,14 +130,15 @@ TEST(Zlar, WarnsAboutAModuleThatNeedsAnEarlierOneAndReorders) {
 
 TEST(Zlar, ReportsACycleWithItsModules) {
   Sandbox box;
-  box.write("c.o", objbuild::object_file({routine("first", 'F'), routine("ping", 'P', {"pong"}),
-                                          routine("pong", 'Q', {"ping"})}));
+  box.write("c.o", objbuild::object_file(
+                       {routine("first", 'F'), routine("ping", 'P', {"pong"}), routine("pong", 'Q', {"ping"})}));
   const RunResult r = zlar(box, {"--reorder", "r", "c.lib", "c.o"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors,
-            "zlar: warning: c.lib: modules \"ping\", \"pong\" need each other: no order puts each before those it needs\n"
-            "zlar: warning: c.lib: module \"pong\" needs \"ping\", which only the earlier module \"ping\" defines: a "
-            "link that does not already need it leaves \"ping\" out\n");
+  EXPECT_EQ(
+      r.errors,
+      "zlar: warning: c.lib: modules \"ping\", \"pong\" need each other: no order puts each before those it needs\n"
+      "zlar: warning: c.lib: module \"pong\" needs \"ping\", which only the earlier module \"ping\" defines: a "
+      "link that does not already need it leaves \"ping\" out\n");
 }
 
 // A library laid out as another tool might: directory blocks behind the
@@ -220,14 +222,13 @@ TEST_P(DamagedLibrary, IsRefusedAndLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DamagedLibrary,
-    testing::Values(
-        Damage{"ObjectFileInstead", routine("one", '1').build(), ": not a library"},
-        Damage{"EntryOutsideTheFile", with_word(small_library(), 4 + 8, 900),
-               ": at offset 0x4: entry \"one\" points to block 900, outside the file"},
-        Damage{"ModuleNotAModule", with_word(small_library(), 8 * 128, 0x1234),
-               ": at offset 0x400: module of entry \"one\": no object module here (magic 0x1234)"},
-        Damage{"TruncatedModule", cut_to(small_library(), 9 * 128 + 10),
-               ": at offset 0x480: module of entry \"two\": module header cut off by the end of the file"}),
+    testing::Values(Damage{"ObjectFileInstead", routine("one", '1').build(), ": not a library"},
+                    Damage{"EntryOutsideTheFile", with_word(small_library(), 4 + 8, 900),
+                           ": at offset 0x4: entry \"one\" points to block 900, outside the file"},
+                    Damage{"ModuleNotAModule", with_word(small_library(), 8 * 128, 0x1234),
+                           ": at offset 0x400: module of entry \"one\": no object module here (magic 0x1234)"},
+                    Damage{"TruncatedModule", cut_to(small_library(), 9 * 128 + 10),
+                           ": at offset 0x480: module of entry \"two\": module header cut off by the end of the file"}),
     [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 TEST(Zlar, RefusesADamagedObjectFileAndKeepsTheLibrary) {

@@ -97,24 +97,23 @@ TEST_P(SymbolSlots, RecordGetsItsAddress) {
   EXPECT_EQ(t.ctx.error_count, c.message.empty() ? 0u : 1u);
 }
 
-constexpr uint8_t L = 0;                     // local
-constexpr uint8_t G = GLOBAL;                // global
-constexpr uint8_t GR = GLOBAL | ROOTSYM;     // global root symbol
+constexpr uint8_t L = 0;                  // local
+constexpr uint8_t G = GLOBAL;             // global
+constexpr uint8_t GR = GLOBAL | ROOTSYM;  // global root symbol
 
 INSTANTIATE_TEST_SUITE_P(
     Local, SymbolSlots,
-    ::testing::Values(
-        SymbolCase{"code", CODE, L, 0x10, 0, "s", {}, kCode + 0x10, ""},
-        SymbolCase{"data", DATA, L, 0x10, 0, "s", {}, kData + 0x10, ""},
-        SymbolCase{"udata", UDATA, L, 0x10, 0, "s", {}, kUdata + 0x10, ""},
-        SymbolCase{"absolute", ABS, L, 0x1234, 0, "s", {}, 0x1234, ""},
-        SymbolCase{"relative", REL, L, 5, 0, "s", {}, 0x123 + 5, ""},
-        SymbolCase{"root_type", ROOT, L, 0x4321, 0, "s", {}, 0x4321, ""},
-        SymbolCase{"external_type", EXTERN, L, 0x10, 0, "s", {}, 0x10, ""},
-        SymbolCase{"common_type", COMMON, L, 6, 0, "s", {}, 6, ""},
-        SymbolCase{"root_flag_ignored", CODE, ROOTSYM, 0x10, 0, "s", {}, kCode + 0x10, ""},
-        // A local record never consults the table, even when the name is there.
-        SymbolCase{"name_in_table", CODE, L, 0x10, 0, "s", Entry{DATA, 0x999}, kCode + 0x10, ""}),
+    ::testing::Values(SymbolCase{"code", CODE, L, 0x10, 0, "s", {}, kCode + 0x10, ""},
+                      SymbolCase{"data", DATA, L, 0x10, 0, "s", {}, kData + 0x10, ""},
+                      SymbolCase{"udata", UDATA, L, 0x10, 0, "s", {}, kUdata + 0x10, ""},
+                      SymbolCase{"absolute", ABS, L, 0x1234, 0, "s", {}, 0x1234, ""},
+                      SymbolCase{"relative", REL, L, 5, 0, "s", {}, 0x123 + 5, ""},
+                      SymbolCase{"root_type", ROOT, L, 0x4321, 0, "s", {}, 0x4321, ""},
+                      SymbolCase{"external_type", EXTERN, L, 0x10, 0, "s", {}, 0x10, ""},
+                      SymbolCase{"common_type", COMMON, L, 6, 0, "s", {}, 6, ""},
+                      SymbolCase{"root_flag_ignored", CODE, ROOTSYM, 0x10, 0, "s", {}, kCode + 0x10, ""},
+                      // A local record never consults the table, even when the name is there.
+                      SymbolCase{"name_in_table", CODE, L, 0x10, 0, "s", Entry{DATA, 0x999}, kCode + 0x10, ""}),
     [](const ::testing::TestParamInfo<SymbolCase>& p) { return std::string(p.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,16 +176,16 @@ TEST(AddressTables, ValueRecordsAreRelocatedByType) {
     uint16_t slot;
   };
   const std::vector<Case> cases = {
-      {CODE, 4, 0, kCode + 4},     {DATA, 4, 0, kData + 4},   {UDATA, 4, 0, kUdata + 4},
-      {REL, 2, 0, 0x123 + 2},      {REL, 2, 1, 0x7000 + 2},   {REL, 0xFFFF, 0, 0x122},  // wraps
-      {ABS, 0x1234, 0, 0x1234},    {ROOT, 0x55, 0, 0x55},     {EXTERN, 0x66, 0, 0x66},
-      {COMMON, 0x77, 0, 0x77},     {WEAK, 0x88, 0, 0x88},     {0, 0x99, 0, 0x99},
+      {CODE, 4, 0, kCode + 4},  {DATA, 4, 0, kData + 4}, {UDATA, 4, 0, kUdata + 4},
+      {REL, 2, 0, 0x123 + 2},   {REL, 2, 1, 0x7000 + 2}, {REL, 0xFFFF, 0, 0x122},  // wraps
+      {ABS, 0x1234, 0, 0x1234}, {ROOT, 0x55, 0, 0x55},   {EXTERN, 0x66, 0, 0x66},
+      {COMMON, 0x77, 0, 0x77},  {WEAK, 0x88, 0, 0x88},   {0, 0x99, 0, 0x99},
   };
   Tables t(static_cast<uint16_t>(cases.size()));
   t.define("k", ABS, 0x7000);
   Module m("MOD");
-  m.local("first", CODE, 0x20);  // 0x123
-  m.global("k", ABS, 0x7000);    // 0x7000
+  m.local("first", CODE, 0x20);                                               // 0x123
+  m.global("k", ABS, 0x7000);                                                 // 0x7000
   for (const Case& c : cases) m.value_record(c.type, c.value, c.base, 0x08);  // flags are not interpreted
   t.load(m);
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(t.ctx.value_slots[i], cases[i].slot) << "value record " << i;
@@ -222,8 +221,8 @@ TEST(AddressTables, RelativeBaseOutsideTheModulesRecordsStaysInsideTheTable) {
   t.load(a);
 
   Module b("B");
-  b.local("fwd", REL, 1, 2);      // base 2 is not filled yet: it holds what A left there
-  b.local("far", REL, 2, 3);      // base 3 is the table's size: 0
+  b.local("fwd", REL, 1, 2);  // base 2 is not filled yet: it holds what A left there
+  b.local("far", REL, 2, 3);  // base 3 is the table's size: 0
   b.local("huge", REL, 3, 0xFFFF);
   b.value_record(REL, 4, 1000);
   t.load(b);
@@ -253,7 +252,8 @@ TEST_P(DefinedTwice, LaterModuleReportsAndTheImageIsStillWritten) {
   b.global("dup", CODE, 2);
   b.bytes({0x05, 0x06}).word(op::symbol(0));
   testsupport::Sandbox sb;
-  LinkResult r = pass2test::link_in(sb, {{"a.o", object_file({a})}, {"b.o", object_file({b})}}, {"a.o", "b.o"}, "a.com");
+  LinkResult r =
+      pass2test::link_in(sb, {{"a.o", object_file({a})}, {"b.o", object_file({b})}}, {"a.o", "b.o"}, "a.com");
   // com: jump at 0x100, A at 0x103, B at 0x107; data (none) from 0x10C.
   EXPECT_EQ(r.run.output, kBanner + "file: b.o(B) dup multiply defined\n" + summary(0x100, 8, 0, 0, 0xC) +
                               "file: b.o(B) " + c.report + "\n");

@@ -53,21 +53,20 @@ TEST_P(ModuleContext, NamesTheFileAndTheModuleBeingRead) {
   // The second module of b.o defines dup again.
   sb.write("b.o", objbuild::object_file({linkfix::code_module("ONE", "one", 2), defines_dup(GetParam().module)}));
   RunResult r = sb.run_linker({"a.o", "b.o"});
-  EXPECT_EQ(r.output, kBanner + GetParam().context + "dup multiply defined\n" +
-                          linkfix::summary_line(0x100, 2, 0, 0, 6));
+  EXPECT_EQ(r.output,
+            kBanner + GetParam().context + "dup multiply defined\n" + linkfix::summary_line(0x100, 2, 0, 0, 6));
   EXPECT_EQ(r.status, 0);
   linkfix::expect_files(sb, {"a.o", "b.o"}, {{"a.com", {0xC3, 0x03, 0x01, 0x00, 0x01, 0x00}}});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ModuleNames, ModuleContext,
-    testing::Values(ContextCase{"short_name", "second", "file: b.o(second) "},
-                    ContextCase{"one_letter", "X", "file: b.o(X) "},
-                    // Eight characters fill the name field: no terminator follows.
-                    ContextCase{"eight_characters", "ABCDEFGH", "file: b.o(ABCDEFGH) "},
-                    ContextCase{"cut_to_eight_characters", "LONGNAME12", "file: b.o(LONGNAME) "},
-                    ContextCase{"empty_name", "", "file: b.o "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ModuleNames, ModuleContext,
+                         testing::Values(ContextCase{"short_name", "second", "file: b.o(second) "},
+                                         ContextCase{"one_letter", "X", "file: b.o(X) "},
+                                         // Eight characters fill the name field: no terminator follows.
+                                         ContextCase{"eight_characters", "ABCDEFGH", "file: b.o(ABCDEFGH) "},
+                                         ContextCase{"cut_to_eight_characters", "LONGNAME12", "file: b.o(LONGNAME) "},
+                                         ContextCase{"empty_name", "", "file: b.o "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileContext, FailureToOpenNamesOnlyTheFile) {
   Sandbox sb;
@@ -96,8 +95,8 @@ TEST(NoContext, ForOptionsReadAfterAFile) {
   sb.write(kProg, prog_object());
   RunResult r = sb.run_linker({kProg, "-q", "+q", "-s", "1", "-s", "2"});
   linkfix::ProgLayout l{.stktop = 2};
-  EXPECT_EQ(r.output, kBanner + "unknown - option 'q'\nunknown + option 'q'\nMultiple -S options.\n" +
-                          linkfix::prog_summary(l));
+  EXPECT_EQ(r.output,
+            kBanner + "unknown - option 'q'\nunknown + option 'q'\nMultiple -S options.\n" + linkfix::prog_summary(l));
   EXPECT_EQ(r.status, 0);
   linkfix::expect_files(sb, {kProg}, {{"prog.com", linkfix::prog_image(l)}});
 }
@@ -130,8 +129,8 @@ TEST(Pass2Context, ErrorNamesTheFileAndModuleAndTheImageIsStillWritten) {
   m.branch(op::code(0x200));
   sb.write("far.o", objbuild::object_file({m}));
   RunResult r = sb.run_linker({"-t", "far.o"});
-  EXPECT_EQ(r.output, kBanner + linkfix::summary_line(0x100, 1, 0, 0, 4) +
-                          "file: far.o(FARAWAY1) Branch out of range @pc=103\n");
+  EXPECT_EQ(r.output,
+            kBanner + linkfix::summary_line(0x100, 1, 0, 0, 4) + "file: far.o(FARAWAY1) Branch out of range @pc=103\n");
   EXPECT_EQ(r.status, 1);
   linkfix::expect_files(sb, {"far.o"},
                         {{"far.com", {0xC3, 0x03, 0x01, 0xFF}},

@@ -17,11 +17,11 @@ namespace {
 using linkfix::kBanner;
 using linkfix::kProg;
 using linkfix::ProgLayout;
+using objbuild::Module;
 using testsupport::Bytes;
 using testsupport::RunResult;
 using testsupport::Sandbox;
 using testsupport::to_bytes;
-using objbuild::Module;
 
 Bytes prog_object() { return objbuild::object_file({linkfix::prog_module()}); }
 
@@ -56,16 +56,17 @@ TEST_P(NoInput, EndsTheLinkBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, NoInput,
-    testing::Values(
-        NoInputCase{"no_words", {}, "No input given!\n"},
-        NoInputCase{"only_options", {"-t", "-r", "-b", "200", "-o", "x.com", "+c", "1"}, "No input given!\n"},
-        NoInputCase{"only_verbose", {"-v"}, "No input given!\n"},
-        NoInputCase{"only_warnings", {"-q", "-b", "1", "-b", "2"},
-                    "unknown - option 'q'\nMultiple -B options.\nNo input given!\n"},
-        NoInputCase{"empty_option_file", {"-f", "empty", "-t"}, "No input given!\n"},
-        NoInputCase{"only_a_library", {"-lc"}, "No input given!\n"},
-        NoInputCase{"library_is_read_first", {"-v", "-lc"}, "pass1 library: c.lib\nNo input given!\n"},
-        NoInputCase{"missing_library_is_read_first", {"-lc", "-lm"}, "file: m.lib Can't open.\n"}),
+    testing::Values(NoInputCase{"no_words", {}, "No input given!\n"},
+                    NoInputCase{
+                        "only_options", {"-t", "-r", "-b", "200", "-o", "x.com", "+c", "1"}, "No input given!\n"},
+                    NoInputCase{"only_verbose", {"-v"}, "No input given!\n"},
+                    NoInputCase{"only_warnings",
+                                {"-q", "-b", "1", "-b", "2"},
+                                "unknown - option 'q'\nMultiple -B options.\nNo input given!\n"},
+                    NoInputCase{"empty_option_file", {"-f", "empty", "-t"}, "No input given!\n"},
+                    NoInputCase{"only_a_library", {"-lc"}, "No input given!\n"},
+                    NoInputCase{"library_is_read_first", {"-v", "-lc"}, "pass1 library: c.lib\nNo input given!\n"},
+                    NoInputCase{"missing_library_is_read_first", {"-lc", "-lm"}, "file: m.lib Can't open.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the output name -----------------------------------------------------------
@@ -75,10 +76,10 @@ const ProgLayout kBareImage{.base = 0, .code = 0, .data = 4, .udata = 6, .jump =
 
 struct NameCase {
   const char* name = "";
-  std::string input = {};                // where prog.o's module is written
-  std::vector<std::string> words = {};   // given before the input
-  ProgLayout layout = {};                // its .output is the expected image name
-  std::string sym = {}, rsm = {};        // the side files expected, if any
+  std::string input = {};               // where prog.o's module is written
+  std::vector<std::string> words = {};  // given before the input
+  ProgLayout layout = {};               // its .output is the expected image name
+  std::string sym = {}, rsm = {};       // the side files expected, if any
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
@@ -115,13 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"dot_in_a_backslash_directory", "lib.d\\prog", {}, named({}, "lib.com")},
         NameCase{"dot_in_a_directory", "lib.d/prog", {"-t"}, named({}, "lib.d/prog.com"), "lib.d/prog.sym"},
         NameCase{"input_in_a_directory", "sub/prog.o", {"-t"}, named({}, "sub/prog.com"), "sub/prog.sym"},
-        NameCase{"given_without_a_dot", "prog.o", {"-o", "out", "-t", "-r"}, named(kBareImage, "out"), "out.sym",
-                 "out.rsm"},
-        NameCase{"given_with_two_dots", "prog.o", {"-t", "-r", "-o", "a.b.c"}, named(kBareImage, "a.b.c"),
-                 "a.b.sym", "a.b.rsm"},
+        NameCase{
+            "given_without_a_dot", "prog.o", {"-o", "out", "-t", "-r"}, named(kBareImage, "out"), "out.sym", "out.rsm"},
+        NameCase{"given_with_two_dots",
+                 "prog.o",
+                 {"-t", "-r", "-o", "a.b.c"},
+                 named(kBareImage, "a.b.c"),
+                 "a.b.sym",
+                 "a.b.rsm"},
         NameCase{"given_in_capitals", "prog.o", {"-t", "-o", "PROG.COM"}, named({}, "PROG.COM"), "PROG.sym"},
-        NameCase{"given_ending_in_a_dot", "prog.o", {"-t", "-o", "prog."}, named(kBareImage, "prog."),
-                 "prog.sym"}),
+        NameCase{"given_ending_in_a_dot", "prog.o", {"-t", "-o", "prog."}, named(kBareImage, "prog."), "prog.sym"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A root-symbol module among the inputs makes the default extension ".ovr".
@@ -154,9 +158,9 @@ TEST_P(OverlayName, TakesTheOverlayExtension) {
   EXPECT_EQ(r.output, kBanner + linkfix::summary_line(0x230, 4, 0, 0, 4));
   EXPECT_EQ(r.status, 0);
   // Header: magic, base, image size, udata size, entry; then the code.
-  linkfix::expect_files(sb, {"root.rsm", "ovl.o", "ovl"},
-                        {{GetParam().output, {0xF1, 0x00, 0x30, 0x02, 0x04, 0x00, 0x00, 0x00, 0x30, 0x02,
-                                              0x00, 0x01, 0x02, 0x03}}});
+  linkfix::expect_files(
+      sb, {"root.rsm", "ovl.o", "ovl"},
+      {{GetParam().output, {0xF1, 0x00, 0x30, 0x02, 0x04, 0x00, 0x00, 0x00, 0x30, 0x02, 0x00, 0x01, 0x02, 0x03}}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OverlayName,
@@ -200,40 +204,40 @@ Module declared_code(uint16_t code_bytes, uint16_t udata_bytes) {
   return m;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, Summary,
-    testing::Values(
-        // Code 0x103 to 0x3FF, data 0x400 to 0x410: 0x311 bytes from the base,
-        // rounded to 0x312, plus 0x40 of udata.
-        SummaryCase{"data_above_the_code",
-                    {"-d", "400"},
-                    linkfix::code_module("MAIN", "main", 0x2FD, 0x11, 0x40),
-                    "Base: 0100   Code: 02fd  Data: 0011  Udata: 0040  Total: 000352\n",
-                    "main.com",
-                    linkfix::image_at(0x100, 0x312,
-                                      {{0x100, {0xC3, 0x03, 0x01}}, {0x103, counting(0, 0x2FD)},
-                                       {0x400, counting(0x80, 0x11)}})},
-        // Code above the data decides the length: 0x15, rounded to 0x16.
-        SummaryCase{"code_above_the_data",
-                    {"-o", "main.img", "-c", "10", "-d", "0"},
-                    linkfix::code_module("MAIN", "main", 5),
-                    "Base: 0000   Code: 0005  Data: 0000  Udata: 0000  Total: 000016\n",
-                    "main.img",
-                    linkfix::image_at(0, 0x16, {{0x10, counting(0, 5)}})},
-        SummaryCase{"no_code_no_data",
-                    {},
-                    Module("MAIN"),
-                    "Base: 0100   Code: 0000  Data: 0000  Udata: 0000  Total: 000004\n",
-                    "main.com",
-                    {0xC3, 0x03, 0x01, 0x00}},
-        // A length of 0xFFFF rounds up to 0x10000, past 16 bits; so does the total.
-        SummaryCase{"length_of_65535",
-                    {"-o", "main.img"},
-                    declared_code(0xFFFF, 0),
-                    "Base: 0000   Code: ffff  Data: 0000  Udata: 0000  Total: 010000\n",
-                    "main.img",
-                    Bytes(0x10000, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, Summary,
+                         testing::Values(
+                             // Code 0x103 to 0x3FF, data 0x400 to 0x410: 0x311 bytes from the base,
+                             // rounded to 0x312, plus 0x40 of udata.
+                             SummaryCase{"data_above_the_code",
+                                         {"-d", "400"},
+                                         linkfix::code_module("MAIN", "main", 0x2FD, 0x11, 0x40),
+                                         "Base: 0100   Code: 02fd  Data: 0011  Udata: 0040  Total: 000352\n",
+                                         "main.com",
+                                         linkfix::image_at(0x100, 0x312,
+                                                           {{0x100, {0xC3, 0x03, 0x01}},
+                                                            {0x103, counting(0, 0x2FD)},
+                                                            {0x400, counting(0x80, 0x11)}})},
+                             // Code above the data decides the length: 0x15, rounded to 0x16.
+                             SummaryCase{"code_above_the_data",
+                                         {"-o", "main.img", "-c", "10", "-d", "0"},
+                                         linkfix::code_module("MAIN", "main", 5),
+                                         "Base: 0000   Code: 0005  Data: 0000  Udata: 0000  Total: 000016\n",
+                                         "main.img",
+                                         linkfix::image_at(0, 0x16, {{0x10, counting(0, 5)}})},
+                             SummaryCase{"no_code_no_data",
+                                         {},
+                                         Module("MAIN"),
+                                         "Base: 0100   Code: 0000  Data: 0000  Udata: 0000  Total: 000004\n",
+                                         "main.com",
+                                         {0xC3, 0x03, 0x01, 0x00}},
+                             // A length of 0xFFFF rounds up to 0x10000, past 16 bits; so does the total.
+                             SummaryCase{"length_of_65535",
+                                         {"-o", "main.img"},
+                                         declared_code(0xFFFF, 0),
+                                         "Base: 0000   Code: ffff  Data: 0000  Udata: 0000  Total: 010000\n",
+                                         "main.img",
+                                         Bytes(0x10000, 0)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- layout checks -------------------------------------------------------------------
 
@@ -268,13 +272,13 @@ TEST_P(CodeAndData, OverlapIsAnErrorThatStillWritesTheSideFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CodeAndData,
     testing::Values(
-        LayoutCase{"code_runs_into_data", {"-c", "100", "-d", "103"}, {.code = 0x100, .data = 0x103, .udata = 0x106},
-                   true},
+        LayoutCase{
+            "code_runs_into_data", {"-c", "100", "-d", "103"}, {.code = 0x100, .data = 0x103, .udata = 0x106}, true},
         LayoutCase{"code_ends_where_data_begins",
                    {"-c", "100", "-d", "104"},
                    {.code = 0x100, .data = 0x104, .udata = 0x106, .jump = false}},
-        LayoutCase{"data_runs_into_code", {"-d", "100", "-c", "101"}, {.code = 0x101, .data = 0x100, .udata = 0x102},
-                   true},
+        LayoutCase{
+            "data_runs_into_code", {"-d", "100", "-c", "101"}, {.code = 0x101, .data = 0x100, .udata = 0x102}, true},
         LayoutCase{"data_ends_where_code_begins",
                    {"-d", "100", "-c", "102"},
                    {.code = 0x102, .data = 0x100, .udata = 0x102, .jump = false}},
@@ -283,13 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-b", "200", "-c", "200"},
                    {.base = 0x200, .code = 0x200, .data = 0x204, .udata = 0x206, .jump = false}},
         // com: the start-up jump would be written over data under its three bytes.
-        LayoutCase{"data_under_the_jump", {"-d", "100", "-c", "200"}, {.code = 0x200, .data = 0x100, .udata = 0x102},
-                   true},
+        LayoutCase{
+            "data_under_the_jump", {"-d", "100", "-c", "200"}, {.code = 0x200, .data = 0x100, .udata = 0x102}, true},
         LayoutCase{"data_under_the_jumps_last_byte",
                    {"-d", "102", "-c", "200"},
                    {.code = 0x200, .data = 0x102, .udata = 0x104},
                    true},
-        LayoutCase{"data_just_above_the_jump", {"-d", "103", "-c", "200"}, {.code = 0x200, .data = 0x103, .udata = 0x106}},
+        LayoutCase{
+            "data_just_above_the_jump", {"-d", "103", "-c", "200"}, {.code = 0x200, .data = 0x103, .udata = 0x106}},
         // The start-up jump would be written over the data at the base.
         LayoutCase{"data_at_the_base",
                    {"-b", "200", "-d", "200", "-c", "210"},
@@ -358,8 +363,9 @@ TEST(ErrorsInPass1, DoNotStartPass2) {
   Sandbox sb;
   sb.write("main.o", objbuild::object_file({calls_missing()}));
   RunResult r = sb.run_linker({"-v", "main.o"});
-  EXPECT_EQ(r.output, kBanner + "pass1 module: main.o\npass2 (30)\nFormat 'com' (0),  Cpuid: 1\n"
-                                "Undefined symbol: missing\n" +
+  EXPECT_EQ(r.output, kBanner +
+                          "pass1 module: main.o\npass2 (30)\nFormat 'com' (0),  Cpuid: 1\n"
+                          "Undefined symbol: missing\n" +
                           linkfix::summary_line(0x100, 4, 0, 0, 8));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(sb.files(), std::vector<std::string>{"main.o"});
@@ -388,8 +394,8 @@ TEST(ErrorsInPass1, CountTogetherWithTheOverlap) {
 
 struct CreateCase {
   const char* name = "";
-  std::string blocked = {};          // a directory stands where this file would go
-  std::string messages = {};         // after the banner
+  std::string blocked = {};   // a directory stands where this file would go
+  std::string messages = {};  // after the banner
   std::map<std::string, Bytes> written = {};
 };
 
@@ -410,15 +416,19 @@ TEST_P(CannotCreate, IsFatal) {
 
 const std::string kSummary = linkfix::prog_summary({});
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CannotCreate,
-    testing::Values(
-        CreateCase{"listing", "prog.sym", kSummary + "Cannot create symbol table output prog.sym\n"},
-        CreateCase{"root_symbols", "prog.rsm", kSummary + "Cannot create overlay symbol table output prog.rsm\n",
-                   {{"prog.sym", to_bytes(linkfix::prog_listing({}))}}},
-        CreateCase{"image", "prog.com", kSummary + "Cannot create output file: prog.com\n",
-                   {{"prog.sym", to_bytes(linkfix::prog_listing({}))}, {"prog.rsm", linkfix::prog_rsm({})}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, CannotCreate,
+                         testing::Values(CreateCase{"listing", "prog.sym",
+                                                    kSummary + "Cannot create symbol table output prog.sym\n"},
+                                         CreateCase{"root_symbols",
+                                                    "prog.rsm",
+                                                    kSummary + "Cannot create overlay symbol table output prog.rsm\n",
+                                                    {{"prog.sym", to_bytes(linkfix::prog_listing({}))}}},
+                                         CreateCase{"image",
+                                                    "prog.com",
+                                                    kSummary + "Cannot create output file: prog.com\n",
+                                                    {{"prog.sym", to_bytes(linkfix::prog_listing({}))},
+                                                     {"prog.rsm", linkfix::prog_rsm({})}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the verbose trace ---------------------------------------------------------------------
 

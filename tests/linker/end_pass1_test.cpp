@@ -9,8 +9,8 @@
 #include "linker/driver.h"
 #include "linker/pass1/end_pass1.h"
 #include "tests/linker/pass1_support.h"
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 
 namespace {
 

@@ -48,8 +48,7 @@ TEST_P(InfoWord, PrintsOnStandardOutputAndLinksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, InfoWord,
-    testing::Values(InfoCase{"help_alone", {"--help"}, &kHelp},
-                    InfoCase{"version_alone", {"--version"}, &kVersion},
+    testing::Values(InfoCase{"help_alone", {"--help"}, &kHelp}, InfoCase{"version_alone", {"--version"}, &kVersion},
                     InfoCase{"help_after_an_input", {"-t", kProg, "--help"}, &kHelp},
                     InfoCase{"version_before_an_input", {"--version", kProg}, &kVersion},
                     // The word is answered wherever it stands, even where an
@@ -64,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct LettersCase {
   const char* name = "";
   std::vector<std::string> words = {};
-  std::string options = {};  // text of an option file "opts", when not empty
+  std::string options = {};   // text of an option file "opts", when not empty
   std::string messages = {};  // everything after the banner
 };
 
@@ -113,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
 // terminal and says where the manual is.
 TEST(LinkerHelpText, ShowsTheSynopsisAndEveryOption) {
   EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), "usage: linker [options] file ... [-lname ...]\n");
-  for (const char* option : {"-o name", "-b hex", "-c hex", "-d hex", "-u hex", "-s hex", "-x hex", "+c hex",
-                             "+d hex", "-t ", "-r ", "-v ", "-lname", "-f file", "--help", "--version", "CLIB80",
-                             "STKTOP", "$MEMRY", "linker(1)"}) {
+  for (const char* option :
+       {"-o name", "-b hex", "-c hex", "-d hex",  "-u hex", "-s hex",    "-x hex", "+c hex", "+d hex", "-t ",
+        "-r ",     "-v ",    "-lname", "-f file", "--help", "--version", "CLIB80", "STKTOP", "$MEMRY", "linker(1)"}) {
     EXPECT_NE(kHelp.find(option), std::string::npos) << option;
   }
   std::istringstream lines(kHelp);

@@ -179,18 +179,17 @@ TEST_P(LeastRecentlyUsed, OldestBufferIsGivenUp) {
   EXPECT_EQ(hex(w.finish()), hex(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LeastRecentlyUsed,
-    ::testing::Values(
-        // Unused buffers are taken first, in pool order; then the oldest goes.
-        LruCase{"oldest_goes", 0, {0, 1, 2, 0, 3, 4, 5}, {0, 1, 2, 0, 1, 2, 0}},
-        // Stamps 65534, 65535, 0: page 0 is the oldest although its stamp is the largest.
-        LruCase{"clock_wraps_under_the_pool", 65534, {0, 1, 2, 3, 4}, {0, 1, 2, 0, 1}},
-        // Page 0 is touched again just after the wrap (stamp 0) and is the newest.
-        LruCase{"newest_after_wrap_stays", 65533, {0, 1, 2, 0, 3}, {0, 1, 2, 0, 1}},
-        // A page kept busy is never given up.
-        LruCase{"busy_page_stays", 0, {0, 1, 2, 0, 3, 0, 4, 0, 5}, {0, 1, 2, 0, 1, 0, 2, 0, 1}}),
-    [](const ::testing::TestParamInfo<LruCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LeastRecentlyUsed,
+                         ::testing::Values(
+                             // Unused buffers are taken first, in pool order; then the oldest goes.
+                             LruCase{"oldest_goes", 0, {0, 1, 2, 0, 3, 4, 5}, {0, 1, 2, 0, 1, 2, 0}},
+                             // Stamps 65534, 65535, 0: page 0 is the oldest although its stamp is the largest.
+                             LruCase{"clock_wraps_under_the_pool", 65534, {0, 1, 2, 3, 4}, {0, 1, 2, 0, 1}},
+                             // Page 0 is touched again just after the wrap (stamp 0) and is the newest.
+                             LruCase{"newest_after_wrap_stays", 65533, {0, 1, 2, 0, 3}, {0, 1, 2, 0, 1}},
+                             // A page kept busy is never given up.
+                             LruCase{"busy_page_stays", 0, {0, 1, 2, 0, 3, 0, 4, 0, 5}, {0, 1, 2, 0, 1, 0, 2, 0, 1}}),
+                         [](const ::testing::TestParamInfo<LruCase>& p) { return std::string(p.param.name); });
 
 struct TieCase {
   const char* name;
@@ -243,15 +242,14 @@ TEST_P(FileLength, FileIsOutputSizeLongWithZerosWhereNothingWasStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileLength,
-                         ::testing::Values(LengthCase{0, {}},                   // nothing at all: an empty file
-                                           LengthCase{2, {1}},
-                                           LengthCase{1022, {}},                // one partial page, never touched
-                                           LengthCase{1024, {1023}},            // the last page holds nothing
-                                           LengthCase{3072, {}},                // whole pages, none touched
+                         ::testing::Values(LengthCase{0, {}},                         // nothing at all: an empty file
+                                           LengthCase{2, {1}}, LengthCase{1022, {}},  // one partial page, never touched
+                                           LengthCase{1024, {1023}},                  // the last page holds nothing
+                                           LengthCase{3072, {}},                      // whole pages, none touched
                                            LengthCase{3072, {3071}},
-                                           LengthCase{1026, {1024, 1025}},      // two bytes in the last page
-                                           LengthCase{5000, {4999}},            // only the last page touched
-                                           LengthCase{5000, {0}},               // the last page never touched
+                                           LengthCase{1026, {1024, 1025}},  // two bytes in the last page
+                                           LengthCase{5000, {4999}},        // only the last page touched
+                                           LengthCase{5000, {0}},           // the last page never touched
                                            LengthCase{9 * 1024 + 2, {2048, 7000}}),
                          [](const auto& info) {
                            // The length, then the offsets stored at: length_5000_at_4999.
@@ -348,21 +346,20 @@ TEST_P(RejectedAddress, SetAddressIsSilentAndOnlyAStoreThereIsFatal) {
   EXPECT_EQ(hex(w.finish()), hex(expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RejectedAddress,
-    ::testing::Values(AddressCase{"at_base", 0, 0x100, Outcome::Stored, 0},
-                      AddressCase{"just_below_base", 0, 0x0FF, Outcome::Fatal, 0},
-                      AddressCase{"address_zero", 0, 0x000, Outcome::Fatal, 0},
-                      AddressCase{"last_byte", 0, 0x2FF, Outcome::Stored, 0x1FF},
-                      // Exactly the end of the file is accepted; what goes there is dropped.
-                      AddressCase{"end_of_file", 0, 0x300, Outcome::Dropped, 0},
-                      AddressCase{"past_end", 0, 0x301, Outcome::Fatal, 0},
-                      AddressCase{"top_of_memory", 0, 0xFFFF, Outcome::Fatal, 0},
-                      // Behind a 10-byte header the ten addresses below the base map to it.
-                      AddressCase{"header_start", 10, 0x0F6, Outcome::Stored, 0},
-                      AddressCase{"below_header", 10, 0x0F5, Outcome::Fatal, 0},
-                      AddressCase{"base_behind_header", 10, 0x100, Outcome::Stored, 10}),
-    [](const ::testing::TestParamInfo<AddressCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedAddress,
+                         ::testing::Values(AddressCase{"at_base", 0, 0x100, Outcome::Stored, 0},
+                                           AddressCase{"just_below_base", 0, 0x0FF, Outcome::Fatal, 0},
+                                           AddressCase{"address_zero", 0, 0x000, Outcome::Fatal, 0},
+                                           AddressCase{"last_byte", 0, 0x2FF, Outcome::Stored, 0x1FF},
+                                           // Exactly the end of the file is accepted; what goes there is dropped.
+                                           AddressCase{"end_of_file", 0, 0x300, Outcome::Dropped, 0},
+                                           AddressCase{"past_end", 0, 0x301, Outcome::Fatal, 0},
+                                           AddressCase{"top_of_memory", 0, 0xFFFF, Outcome::Fatal, 0},
+                                           // Behind a 10-byte header the ten addresses below the base map to it.
+                                           AddressCase{"header_start", 10, 0x0F6, Outcome::Stored, 0},
+                                           AddressCase{"below_header", 10, 0x0F5, Outcome::Fatal, 0},
+                                           AddressCase{"base_behind_header", 10, 0x100, Outcome::Stored, 10}),
+                         [](const ::testing::TestParamInfo<AddressCase>& p) { return std::string(p.param.name); });
 
 // ---- Bytes stored past the end of the file ----
 
@@ -457,8 +454,8 @@ TEST(ImageWriterLink, OutputThatCannotBeCreated) {
   pass2test::LinkResult r =
       pass2test::link_in(sb, {{"m.o", objbuild::object_file({m})}}, {"-o", "no/dir/m.com", "m.o"}, "no/dir/m.com");
   // No file context: no input file is open yet when the image is created.
-  EXPECT_EQ(r.run.output, pass2test::kBanner + pass2test::summary(0x100, 1, 0, 0, 4) +
-                              "Cannot create output file: no/dir/m.com\n");
+  EXPECT_EQ(r.run.output,
+            pass2test::kBanner + pass2test::summary(0x100, 1, 0, 0, 4) + "Cannot create output file: no/dir/m.com\n");
   EXPECT_EQ(r.run.status, 10);
   EXPECT_EQ(sb.files(), std::vector<std::string>{"m.o"});
 }

@@ -104,19 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"literal_one", {0x10, 0xAB}, {0xAB}},
         StoreCase{"literal_sixteen", cat({{0x1F}, sixteen()}), sixteen()},
         // Small constants as word items.
-        StoreCase{"const_0x30", {0x30}, le(0x0000)},
-        StoreCase{"const_0x3F", {0x3F}, le(0x000F)},
-        StoreCase{"const_0x40", {0x40}, le(0xFFFF)},
-        StoreCase{"const_0x4F", {0x4F}, le(0xFFF0)},
-        StoreCase{"const_0x50_00", {0x50, 0x00}, le(0xF800)},
-        StoreCase{"const_0x5F_FF", {0x5F, 0xFF}, le(0x07FF)},
-        StoreCase{"const_0x50_80", {0x50, 0x80}, le(0x0000)},
-        StoreCase{"word_0xF3", {0xF3, 0x34, 0x12}, le(0x1234)},
-        StoreCase{"zero_0xF0", {0xF0}, le(0x0000)},
-        StoreCase{"zero_0xFE", {0xFE}, le(0x0000)},
+        StoreCase{"const_0x30", {0x30}, le(0x0000)}, StoreCase{"const_0x3F", {0x3F}, le(0x000F)},
+        StoreCase{"const_0x40", {0x40}, le(0xFFFF)}, StoreCase{"const_0x4F", {0x4F}, le(0xFFF0)},
+        StoreCase{"const_0x50_00", {0x50, 0x00}, le(0xF800)}, StoreCase{"const_0x5F_FF", {0x5F, 0xFF}, le(0x07FF)},
+        StoreCase{"const_0x50_80", {0x50, 0x80}, le(0x0000)}, StoreCase{"word_0xF3", {0xF3, 0x34, 0x12}, le(0x1234)},
+        StoreCase{"zero_0xF0", {0xF0}, le(0x0000)}, StoreCase{"zero_0xFE", {0xFE}, le(0x0000)},
         // Value and symbol slots.
-        StoreCase{"value_slot_0", {0x60, 0x00}, le(0x1053)},
-        StoreCase{"value_slot_1", {0x61, 0x00}, le(0x1069)},
+        StoreCase{"value_slot_0", {0x60, 0x00}, le(0x1053)}, StoreCase{"value_slot_1", {0x61, 0x00}, le(0x1069)},
         StoreCase{"value_slot_2_relative", {0x62, 0x00}, le(0x1035)},
         StoreCase{"symbol_slot_0_local", {0x70, 0x00}, le(0x1025)},
         StoreCase{"symbol_slot_1_external", {0x71, 0x00}, le(0x1042)},
@@ -141,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"high_reads_one_operand", {0x2D, 0x70, 0x00, 0x10, 0x55}, {0x10, 0x00, 0x55}},
         StoreCase{"low_reads_one_operand", {0x2E, 0x70, 0x00, 0x10, 0x55}, {0x25, 0x00, 0x55}},
         // One byte: the low 8 bits of its operand.
-        StoreCase{"byte_of_symbol", {0xF1, 0x72, 0x00}, {0x34}},
-        StoreCase{"byte_of_constant", {0xF1, 0x4F}, {0xF0}},
+        StoreCase{"byte_of_symbol", {0xF1, 0x72, 0x00}, {0x34}}, StoreCase{"byte_of_constant", {0xF1, 0x4F}, {0xF0}},
         StoreCase{"byte_of_high_expression", {0xF1, 0x2D, 0x71, 0x00}, {0x10}},
         // Relative word: the value minus the address after the word.
         StoreCase{"relword_backwards", {0xFA, 0xA0, 0x00}, le(0xFFFE)},
@@ -198,17 +191,17 @@ TEST(LoaderItems, OperatorsComputeOnSixteenBits) {
       {op::DIV, word(0x1234), word(0), 0},            // by zero: 0
       {op::DIV, word(0x8000), word(0xFFFF), 0x8000},  // -32768 / -1 wraps to -32768
       {op::MOD, word(7), word(3), 1},
-      {op::MOD, word(0xFFF9), word(3), 0xFFFF},       // -7 % 3 = -1, the sign of a
-      {op::MOD, word(7), word(0xFFFD), 1},            // 7 % -3 = 1
-      {op::MOD, word(0x1234), word(0), 0x1234},       // by zero: a
-      {op::MOD, word(0x8000), word(0xFFFF), 0},       // -32768 % -1
+      {op::MOD, word(0xFFF9), word(3), 0xFFFF},  // -7 % 3 = -1, the sign of a
+      {op::MOD, word(7), word(0xFFFD), 1},       // 7 % -3 = 1
+      {op::MOD, word(0x1234), word(0), 0x1234},  // by zero: a
+      {op::MOD, word(0x8000), word(0xFFFF), 0},  // -32768 % -1
       {op::AND, word(0xF0F0), word(0x3C3C), 0x3030},
       {op::OR, word(0xF000), word(0x000F), 0xF00F},
       {op::XOR, word(0xFFFF), word(0x0F0F), 0xF0F0},
-      {op::SHR, word(0x8000), word(4), 0xF800},       // arithmetic: the sign bit comes in
+      {op::SHR, word(0x8000), word(4), 0xF800},  // arithmetic: the sign bit comes in
       {op::SHR, word(0x4000), word(4), 0x0400},
       {op::SHR, word(0x8000), word(15), 0xFFFF},
-      {op::SHR, word(0x8000), word(16), 0xFFFF},      // everything shifted out, sign kept
+      {op::SHR, word(0x8000), word(16), 0xFFFF},  // everything shifted out, sign kept
       {op::SHR, word(0x7FFF), word(16), 0x0000},
       {op::SHR, word(0x8001), word(200), 0xFFFF},
       {op::SHR, word(0x8000), word(0x0100), 0x8000},  // the count is the low 8 bits: 0
@@ -216,7 +209,7 @@ TEST(LoaderItems, OperatorsComputeOnSixteenBits) {
       {op::SHL, word(1), word(15), 0x8000},
       {op::SHL, word(1), word(16), 0x0000},
       {op::SHL, word(0xFFFF), word(20), 0x0000},
-      {op::SHL, word(3), word(0x0101), 0x0006},       // low 8 bits 1
+      {op::SHL, word(3), word(0x0101), 0x0006},  // low 8 bits 1
       {op::NOT, word(0x1234), {}, 0xEDCB},
       {op::NEG, word(1), {}, 0xFFFF},
       {op::NEG, word(0x8000), {}, 0x8000},
@@ -231,7 +224,8 @@ TEST(LoaderItems, OperatorsComputeOnSixteenBits) {
   const uint16_t size = static_cast<uint16_t>(2 * cases.size());
 
   testsupport::Sandbox sb;
-  LinkResult r = pass2test::link_in(sb, {{"ops.o", object_file({m})}}, {"-b", "1000", "-o", "ops.img", "ops.o"}, "ops.img");
+  LinkResult r =
+      pass2test::link_in(sb, {{"ops.o", object_file({m})}}, {"-b", "1000", "-o", "ops.img", "ops.o"}, "ops.img");
   // Division by zero and the overflowing division are no failure of the link.
   EXPECT_EQ(r.run.output, kBanner + summary(0x1000, size, 0, 0, size));
   EXPECT_EQ(r.run.status, 0);
@@ -260,31 +254,30 @@ TEST_P(FatalItems, LinkEndsWithTheMessageInTheModulesContext) {
   EXPECT_EQ(r.run.status, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FatalItems,
-    ::testing::Values(
-        // Item bytes with no meaning; 0xD0 to 0xDF is valid only inside an item.
-        FatalCase{"item_d0", {0xD0, 0x00, 0x00, 0x00}, "Unknown loader item (d0)."},
-        FatalCase{"item_df", {0xDF}, "Unknown loader item (df)."},
-        FatalCase{"item_e0", {0xE0}, "Unknown loader item (e0)."},
-        FatalCase{"item_ef", {0xEF}, "Unknown loader item (ef)."},
-        FatalCase{"item_fc", {0xFC}, "Unknown loader item (fc)."},
-        FatalCase{"item_fd", {0xFD}, "Unknown loader item (fd)."},
-        // Operand first bytes with no meaning, behind 0xF1 or inside an expression.
-        FatalCase{"operand_00", {0xF1, 0x00}, "Unknown loader item (00)."},
-        FatalCase{"operand_1f", {0xF1, 0x1F}, "Unknown loader item (1f)."},
-        FatalCase{"operand_80", {0xF1, 0x80, 0x00}, "Unknown loader item (80)."},
-        FatalCase{"operand_9f", {0xF1, 0x9F, 0x00}, "Unknown loader item (9f)."},
-        FatalCase{"operand_e5", {0xF1, 0xE5}, "Unknown loader item (e5)."},
-        FatalCase{"operand_in_expression", {0x21, 0x30, 0x85, 0x00}, "Unknown loader item (85)."},
-        FatalCase{"operand_of_branch", {0xF2, 0x88}, "Unknown loader item (88)."},
-        FatalCase{"operand_of_entry", {0xF6, 0x0F}, "Unknown loader item (0f)."},
-        // Operators 0 and 15, after their operands have been read.
-        FatalCase{"operator_0", {0x20, 0x31, 0x32}, "Unknown loader item (20)."},
-        FatalCase{"operator_15", {0x2F, 0x31}, "Unknown loader item (2f)."},
-        FatalCase{"operator_0_reads_b_first", {0x20, 0x31, 0xE1}, "Unknown loader item (e1)."},
-        FatalCase{"operator_15_reads_a_first", {0x2F, 0xF4}, "Object file is bad!"}),
-    [](const ::testing::TestParamInfo<FatalCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FatalItems,
+                         ::testing::Values(
+                             // Item bytes with no meaning; 0xD0 to 0xDF is valid only inside an item.
+                             FatalCase{"item_d0", {0xD0, 0x00, 0x00, 0x00}, "Unknown loader item (d0)."},
+                             FatalCase{"item_df", {0xDF}, "Unknown loader item (df)."},
+                             FatalCase{"item_e0", {0xE0}, "Unknown loader item (e0)."},
+                             FatalCase{"item_ef", {0xEF}, "Unknown loader item (ef)."},
+                             FatalCase{"item_fc", {0xFC}, "Unknown loader item (fc)."},
+                             FatalCase{"item_fd", {0xFD}, "Unknown loader item (fd)."},
+                             // Operand first bytes with no meaning, behind 0xF1 or inside an expression.
+                             FatalCase{"operand_00", {0xF1, 0x00}, "Unknown loader item (00)."},
+                             FatalCase{"operand_1f", {0xF1, 0x1F}, "Unknown loader item (1f)."},
+                             FatalCase{"operand_80", {0xF1, 0x80, 0x00}, "Unknown loader item (80)."},
+                             FatalCase{"operand_9f", {0xF1, 0x9F, 0x00}, "Unknown loader item (9f)."},
+                             FatalCase{"operand_e5", {0xF1, 0xE5}, "Unknown loader item (e5)."},
+                             FatalCase{"operand_in_expression", {0x21, 0x30, 0x85, 0x00}, "Unknown loader item (85)."},
+                             FatalCase{"operand_of_branch", {0xF2, 0x88}, "Unknown loader item (88)."},
+                             FatalCase{"operand_of_entry", {0xF6, 0x0F}, "Unknown loader item (0f)."},
+                             // Operators 0 and 15, after their operands have been read.
+                             FatalCase{"operator_0", {0x20, 0x31, 0x32}, "Unknown loader item (20)."},
+                             FatalCase{"operator_15", {0x2F, 0x31}, "Unknown loader item (2f)."},
+                             FatalCase{"operator_0_reads_b_first", {0x20, 0x31, 0xE1}, "Unknown loader item (e1)."},
+                             FatalCase{"operator_15_reads_a_first", {0x2F, 0xF4}, "Object file is bad!"}),
+                         [](const ::testing::TestParamInfo<FatalCase>& p) { return std::string(p.param.name); });
 
 // ---- Relative branches ----
 
@@ -316,14 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
         BranchCase{"forward_128", {0xF2, 0xA1, 0x08}, {0x80}, "file: t.o(T) Branch out of range @pc=1020\n", 1},
         BranchCase{"back_128", {0xF2, 0xF3, 0xA1, 0x0F}, {0x80}, "", 0},  // to 0x0FA1 = pc+1-128
         BranchCase{"back_129", {0xF2, 0xF3, 0xA0, 0x0F}, {0x7F}, "file: t.o(T) Branch out of range @pc=1020\n", 1},
-        BranchCase{"half_the_memory_away", {0xF2, 0xF3, 0x21, 0x90}, {0x00},
-                   "file: t.o(T) Branch out of range @pc=1020\n", 1},
+        BranchCase{
+            "half_the_memory_away", {0xF2, 0xF3, 0x21, 0x90}, {0x00}, "file: t.o(T) Branch out of range @pc=1020\n", 1},
         BranchCase{"to_a_symbol", {0x10, 0x00, 0xF2, 0x70, 0x00}, {0x00, 0x03}, "", 0},  // 0x1025 from 0x1022
         // pc is the address of the displacement byte; every bad branch counts.
         BranchCase{"two_out_of_range",
                    {0x12, 0x01, 0x02, 0x03, 0xF2, 0xA0, 0x10, 0xF2, 0xF3, 0x00, 0x00},
                    {0x01, 0x02, 0x03, 0xFC, 0xDB},
-                   "file: t.o(T) Branch out of range @pc=1023\nfile: t.o(T) Branch out of range @pc=1024\n", 2}),
+                   "file: t.o(T) Branch out of range @pc=1023\nfile: t.o(T) Branch out of range @pc=1024\n",
+                   2}),
     [](const ::testing::TestParamInfo<BranchCase>& p) { return std::string(p.param.name); });
 
 // ---- Segments ----

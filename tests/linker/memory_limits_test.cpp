@@ -59,7 +59,7 @@ struct TooLargeCase {
   std::vector<std::string> words = {};  // given before -t and the inputs
   std::vector<Module> modules = {};     // big.o
   std::string summary = {};
-  std::string listing = {};             // big.sym, or the side file of -o
+  std::string listing = {};  // big.sym, or the side file of -o
   std::string sym_name = "big.sym";
 };
 
@@ -81,30 +81,46 @@ TEST_P(TooLarge, IsAnErrorCountedAtTheLayoutStep) {
 
 // Totals are the true extent of the image plus the 16-bit udata size; the
 // sizes and the listing keep their 16-bit values.
-INSTANTIATE_TEST_SUITE_P(
-    Segments, TooLarge,
-    testing::Values(
-        TooLargeCase{"code_past_the_top", {}, {sized("BIG", 0xFFFE)},
-                     summary_line(0x100, 0xFFFE, 0, 0, 0x10002),
-                     bounds(0x103, 0x101, 0x102, 0x102, 0x102, 0x102)},
-        // 0x8000 + 0x8001 wraps to a code size of 1.
-        TooLargeCase{"code_summed_past_the_top", {"-o", "big.bin"}, {sized("A", 0x8000), sized("B", 0x8001)},
-                     summary_line(0, 1, 0, 0, 0x10002), bounds(0, 1, 2, 2, 2, 2), "big.sym"},
-        TooLargeCase{"data_past_the_top", {"-o", "big.bin", "-d", "ff80"}, {sized("BIG", 0, 0x100)},
-                     summary_line(0, 0, 0x100, 0, 0x10080), bounds(0, 0, 0xFF80, 0x80, 0x80, 0x80)},
-        TooLargeCase{"common_block_past_the_top", {"-o", "big.bin"},
-                     {with_common(sized("BIG", 2, 0xFFF0), "BLK", 0x20)},
-                     summary_line(0, 2, 0x10, 0, 0x10012),
-                     bounds(0, 2, 2, 0x12, 0x12, 0x12, {{0xFFF2, "BLK"}})},
-        TooLargeCase{"sized_external_past_the_top", {"-o", "big.bin"},
-                     {with_sized_external(sized("BIG", 2, 0, 0xFFF0), "BUF", 0x20)},
-                     summary_line(0, 2, 0, 0x10, 0x12), bounds(0, 2, 2, 2, 2, 0x12, {}, {{0xFFF2, "BUF"}})},
-        TooLargeCase{"udata_past_the_top", {"-o", "big.bin", "-u", "f000"}, {sized("BIG", 2, 0, 0x2000)},
-                     summary_line(0, 2, 0, 0x2000, 0x2002), bounds(0, 2, 2, 2, 0xF000, 0x1000)},
-        // The start-up jump takes 0xFFFF to 0x10001, and the code begins above it.
-        TooLargeCase{"com_base_at_the_top", {"-b", "ffff"}, {sized("BIG", 0)},
-                     summary_line(0xFFFF, 0, 0, 0, 4), bounds(2, 2, 2, 2, 2, 2)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Segments, TooLarge,
+                         testing::Values(TooLargeCase{"code_past_the_top",
+                                                      {},
+                                                      {sized("BIG", 0xFFFE)},
+                                                      summary_line(0x100, 0xFFFE, 0, 0, 0x10002),
+                                                      bounds(0x103, 0x101, 0x102, 0x102, 0x102, 0x102)},
+                                         // 0x8000 + 0x8001 wraps to a code size of 1.
+                                         TooLargeCase{"code_summed_past_the_top",
+                                                      {"-o", "big.bin"},
+                                                      {sized("A", 0x8000), sized("B", 0x8001)},
+                                                      summary_line(0, 1, 0, 0, 0x10002),
+                                                      bounds(0, 1, 2, 2, 2, 2),
+                                                      "big.sym"},
+                                         TooLargeCase{"data_past_the_top",
+                                                      {"-o", "big.bin", "-d", "ff80"},
+                                                      {sized("BIG", 0, 0x100)},
+                                                      summary_line(0, 0, 0x100, 0, 0x10080),
+                                                      bounds(0, 0, 0xFF80, 0x80, 0x80, 0x80)},
+                                         TooLargeCase{"common_block_past_the_top",
+                                                      {"-o", "big.bin"},
+                                                      {with_common(sized("BIG", 2, 0xFFF0), "BLK", 0x20)},
+                                                      summary_line(0, 2, 0x10, 0, 0x10012),
+                                                      bounds(0, 2, 2, 0x12, 0x12, 0x12, {{0xFFF2, "BLK"}})},
+                                         TooLargeCase{"sized_external_past_the_top",
+                                                      {"-o", "big.bin"},
+                                                      {with_sized_external(sized("BIG", 2, 0, 0xFFF0), "BUF", 0x20)},
+                                                      summary_line(0, 2, 0, 0x10, 0x12),
+                                                      bounds(0, 2, 2, 2, 2, 0x12, {}, {{0xFFF2, "BUF"}})},
+                                         TooLargeCase{"udata_past_the_top",
+                                                      {"-o", "big.bin", "-u", "f000"},
+                                                      {sized("BIG", 2, 0, 0x2000)},
+                                                      summary_line(0, 2, 0, 0x2000, 0x2002),
+                                                      bounds(0, 2, 2, 2, 0xF000, 0x1000)},
+                                         // The start-up jump takes 0xFFFF to 0x10001, and the code begins above it.
+                                         TooLargeCase{"com_base_at_the_top",
+                                                      {"-b", "ffff"},
+                                                      {sized("BIG", 0)},
+                                                      summary_line(0xFFFF, 0, 0, 0, 4),
+                                                      bounds(2, 2, 2, 2, 2, 2)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A ROM that fills memory to the top: the code ends exactly at 0x10000, and
 // the empty data and udata segments placed there are not below the base.
@@ -130,9 +146,10 @@ TEST(ToTheTop, ARomFillsMemoryAndConvertsWhole) {
   const std::string text = testsupport::to_string(sb.read("top.hex"));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 129);
   EXPECT_EQ(text.substr(0, 9), ":10F80000");
-  EXPECT_EQ(text.substr(text.size() - 2 * 45 - 13), ":10FFE000E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEF99\r\n"
-                                                    ":10FFF000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF89\r\n"
-                                                    ":00000001FF\r\n");
+  EXPECT_EQ(text.substr(text.size() - 2 * 45 - 13),
+            ":10FFE000E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEF99\r\n"
+            ":10FFF000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF89\r\n"
+            ":00000001FF\r\n");
 }
 
 TEST(ToTheTop, ComCodeMayEndAtTheTop) {

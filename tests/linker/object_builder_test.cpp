@@ -21,9 +21,7 @@ uint16_t word_at(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at]
 
 // The loader items of a module in the default layout: from offset 24 up to
 // symbol_offset.
-Bytes items_of(const Bytes& module) {
-  return Bytes(module.begin() + 24, module.begin() + word_at(module, 18));
-}
+Bytes items_of(const Bytes& module) { return Bytes(module.begin() + 24, module.begin() + word_at(module, 18)); }
 
 void put(Bytes& image, size_t at, const Bytes& b) {
   for (size_t i = 0; i < b.size(); ++i) image[at + i] = b[i];
@@ -51,27 +49,99 @@ Module hello_module() {
 TEST(ObjectBuilder, SmallModuleInDefaultLayoutMatchesHandLaidBytes) {
   const Bytes expected = {
       // header
-      0x04, 0x1A, 'H', 'E', 'L', 'L', 'O', 0, 0, 0,  // magic, name
-      0x07, 0x00,                                    // code_bytes: 21 w, call, w, ret
-      0x03, 0x00,                                    // data_bytes: "hi\0"
-      0x00, 0x00,                                    // udata_bytes
-      0x54, 0x00,                                    // value_offset = 42 + 3 * 14
-      0x2A, 0x00,                                    // symbol_offset = 24 + 18 item bytes
-      0x5A, 0x00,                                    // value_end = 84 + 6
-      0x5A, 0x00,                                    // module_length
+      0x04,
+      0x1A,
+      'H',
+      'E',
+      'L',
+      'L',
+      'O',
+      0,
+      0,
+      0,  // magic, name
+      0x07,
+      0x00,  // code_bytes: 21 w, call, w, ret
+      0x03,
+      0x00,  // data_bytes: "hi\0"
+      0x00,
+      0x00,  // udata_bytes
+      0x54,
+      0x00,  // value_offset = 42 + 3 * 14
+      0x2A,
+      0x00,  // symbol_offset = 24 + 18 item bytes
+      0x5A,
+      0x00,  // value_end = 84 + 6
+      0x5A,
+      0x00,  // module_length
       // items
-      0x10, 0x21, 0xB0, 0x00,        // bytes 21, word data+0
-      0xF9, 0x71, 0x00,              // call, word symbol 1
-      0x10, 0xC9,                    // bytes C9
-      0xF5, 0x12, 'h', 'i', 0x00,    // to data, bytes "hi\0"
-      0xF6, 0xA0, 0x00,              // entry code+0
-      0x00,                          // end
+      0x10,
+      0x21,
+      0xB0,
+      0x00,  // bytes 21, word data+0
+      0xF9,
+      0x71,
+      0x00,  // call, word symbol 1
+      0x10,
+      0xC9,  // bytes C9
+      0xF5,
+      0x12,
+      'h',
+      'i',
+      0x00,  // to data, bytes "hi\0"
+      0xF6,
+      0xA0,
+      0x00,  // entry code+0
+      0x00,  // end
       // symbol records
-      0x02, 0x08, 0x00, 0x00, 0x00, 0x00, 's', 't', 'a', 'r', 't', 0, 0, 0,
-      0x07, 0x08, 0x00, 0x00, 0x00, 0x00, 'p', 'u', 't', 'c', 0, 0, 0, 0,
-      0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 'm', 's', 'g', 0, 0, 0, 0, 0,
+      0x02,
+      0x08,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      's',
+      't',
+      'a',
+      'r',
+      't',
+      0,
+      0,
+      0,
+      0x07,
+      0x08,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      'p',
+      'u',
+      't',
+      'c',
+      0,
+      0,
+      0,
+      0,
+      0x03,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      0x00,
+      'm',
+      's',
+      'g',
+      0,
+      0,
+      0,
+      0,
+      0,
       // value record
-      0x02, 0x00, 0x04, 0x00, 0x00, 0x00,
+      0x02,
+      0x00,
+      0x04,
+      0x00,
+      0x00,
+      0x00,
   };
   EXPECT_EQ(hello_module().build(), expected);
 }
@@ -133,7 +203,8 @@ TEST(ObjectBuilder, OperandFormsAtTheirBoundaries) {
       {"udata 1", op::udata(1), {0xC1, 0x00}},
       {"udata 0xFFFF", op::udata(0xFFFF), {0xFB, 0xFF, 0xFF}},
       {"code start - 15", op::expr(op::SUB, op::code(0), op::constant(15)), {0x22, 0xA0, 0x00, 0x3F}},
-      {"high(sym 1 + 5)", op::expr1(op::HIGH, op::expr(op::ADD, op::symbol(1), op::constant(5))),
+      {"high(sym 1 + 5)",
+       op::expr1(op::HIGH, op::expr(op::ADD, op::symbol(1), op::constant(5))),
        {0x2D, 0x21, 0x71, 0x00, 0x35}},
       {"not zero", op::expr1(op::NOT, op::zero()), {0x2B, 0xF0}},
       {"operator 0", op::expr(0, op::zero(), op::zero()), {0x20, 0xF0, 0xF0}},
@@ -162,18 +233,24 @@ TEST(ObjectBuilder, ItemEncodings) {
       {"gap 0", [](Module& m, const Bytes&) { m.gap(0); }, {0x00}},
       {"data at symbol 0x21", [](Module& m, const Bytes&) { m.data_at(0x21); }, {0x91, 0x02, 0x00}},
       {"word of symbol+w is wrapped in an addition",
-       [](Module& m, const Bytes&) { m.word(op::symbol_plus(3, 7)); }, {0x21, 0xD3, 0x00, 0x07, 0x00, 0x30, 0x00}},
-      {"word of a constant is the operand itself", [](Module& m, const Bytes&) { m.word(op::constant(5)); },
+       [](Module& m, const Bytes&) { m.word(op::symbol_plus(3, 7)); },
+       {0x21, 0xD3, 0x00, 0x07, 0x00, 0x30, 0x00}},
+      {"word of a constant is the operand itself",
+       [](Module& m, const Bytes&) { m.word(op::constant(5)); },
        {0x35, 0x00}},
       {"byte", [](Module& m, const Bytes&) { m.byte(op::constant(5)); }, {0xF1, 0x35, 0x00}},
       {"branch", [](Module& m, const Bytes&) { m.branch(op::code(2)); }, {0xF2, 0xA2, 0x00, 0x00}},
       {"relword", [](Module& m, const Bytes&) { m.relword(op::symbol(0)); }, {0xFA, 0x70, 0x00, 0x00}},
-      {"entry", [](Module& m, const Bytes&) { m.entry(op::symbol_plus(0, 1)); },
-       {0xF6, 0xD0, 0x00, 0x01, 0x00, 0x00}},
-      {"switches, call, filler", [](Module& m, const Bytes&) { m.to_data().to_code().call().filler(); },
+      {"entry", [](Module& m, const Bytes&) { m.entry(op::symbol_plus(0, 1)); }, {0xF6, 0xD0, 0x00, 0x01, 0x00, 0x00}},
+      {"switches, call, filler",
+       [](Module& m, const Bytes&) { m.to_data().to_code().call().filler(); },
        {0xF5, 0xF4, 0xF9, 0xFF, 0x00}},
       {"own end item, none added", [](Module& m, const Bytes&) { m.end(0x05); }, {0x05}},
-      {"raw bytes as they are", [](Module& m, const Bytes&) { m.raw({0xE7, 0xFC}); }, {0xE7, 0xFC, 0x00}},
+      {"raw bytes as they are",
+       [](Module& m, const Bytes&) {
+         m.raw({0xE7, 0xFC});
+       },
+       {0xE7, 0xFC, 0x00}},
   };
   for (const Case& c : cases) {
     Module m("M");
@@ -194,16 +271,38 @@ TEST(ObjectBuilder, DefaultSizesFollowTheSegmentPositions) {
     uint16_t code, data;
   };
   const Case cases[] = {
-      {"code resumes after data", [](Module& m) { m.bytes({1, 2, 3}).to_data().bytes({4, 5}).to_code().bytes({6}); }, 4, 2},
-      {"data resumes after code", [](Module& m) { m.to_data().bytes({1}).to_code().word(op::zero()).to_data().bytes({2}); }, 2, 2},
-      {"a gap counts", [](Module& m) { m.bytes({1, 2}).gap(10); }, 12, 0},
+      {"code resumes after data",
+       [](Module& m) {
+         m.bytes({1, 2, 3}).to_data().bytes({4, 5}).to_code().bytes({6});
+       },
+       4, 2},
+      {"data resumes after code",
+       [](Module& m) { m.to_data().bytes({1}).to_code().word(op::zero()).to_data().bytes({2}); }, 2, 2},
+      {"a gap counts",
+       [](Module& m) {
+         m.bytes({1, 2}).gap(10);
+       },
+       12, 0},
       {"data at a symbol does not count",
-       [](Module& m) { m.to_data().bytes({1, 2}).data_at(0).bytes({0, 0, 0, 0, 0, 0, 0, 0}).to_data().bytes({3}); }, 0, 3},
+       [](Module& m) {
+         m.to_data().bytes({1, 2}).data_at(0).bytes({0, 0, 0, 0, 0, 0, 0, 0}).to_data().bytes({3});
+       },
+       0, 3},
       {"each item's own width",
-       [](Module& m) { m.byte(op::zero()).branch(op::zero()).call().relword(op::zero()).word(op::zero()).entry(op::zero()).filler(); },
+       [](Module& m) {
+         m.byte(op::zero()).branch(op::zero()).call().relword(op::zero()).word(op::zero()).entry(op::zero()).filler();
+       },
        7, 0},
-      {"items behind the end item do not count", [](Module& m) { m.bytes({1, 2}).end().bytes({3, 4, 5}); }, 2, 0},
-      {"raw bytes are not followed", [](Module& m) { m.raw({0x11, 0xAA, 0xBB}); }, 0, 0},
+      {"items behind the end item do not count",
+       [](Module& m) {
+         m.bytes({1, 2}).end().bytes({3, 4, 5});
+       },
+       2, 0},
+      {"raw bytes are not followed",
+       [](Module& m) {
+         m.raw({0x11, 0xAA, 0xBB});
+       },
+       0, 0},
   };
   for (const Case& c : cases) {
     Module m("M");
@@ -316,7 +415,7 @@ TEST(LibraryBuilder, ExactlyOneHundredTwoEntriesFillOneBlockWithoutTerminator) {
   lib.add(lib_a(), names);
   const Bytes got = lib.build();
   ASSERT_EQ(got.size(), 9u * 128);
-  EXPECT_EQ(word_at(got, 2), 0);                // no further block
+  EXPECT_EQ(word_at(got, 2), 0);  // no further block
   EXPECT_EQ(Bytes(got.begin() + 1014, got.begin() + 1024), entry_bytes("x101", 8));
   EXPECT_EQ(Bytes(got.begin() + 1024, got.begin() + 1024 + 41), lib_a().build());
 }

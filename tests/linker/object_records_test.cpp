@@ -14,9 +14,9 @@ using objbuild::Module;
 using namespace objbuild;  // symbol types and flags
 
 TEST(ModuleHeaderDecoding, EveryFieldLittleEndian) {
-  const Bytes raw = {0x04, 0x1A, 'M', 'O', 'D', 'U', 'L', 'E', '1', '2',  // magic, name (8, no NUL)
-                     0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A,                  // code, data, udata
-                     0x46, 0x00, 0x2A, 0x00, 0x58, 0x00, 0x00, 0x01};    // offsets, length
+  const Bytes raw = {0x04, 0x1A, 'M',  'O',  'D',  'U',  'L',  'E', '1', '2',  // magic, name (8, no NUL)
+                     0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A,                       // code, data, udata
+                     0x46, 0x00, 0x2A, 0x00, 0x58, 0x00, 0x00, 0x01};          // offsets, length
   const linker::ModuleHeader h = linker::decode_header(raw.data());
   EXPECT_EQ(h.magic, 0x1A04);
   EXPECT_EQ(std::string(h.name.begin(), h.name.end()), "MODULE12");
@@ -71,11 +71,11 @@ TEST(ModuleHeaderDecoding, RecordCountsIgnoreRemainders) {
     uint16_t symbols, values;
   };
   const Case cases[] = {
-      {24, 24, 24, 0, 0},    // no records at all
-      {24, 38, 38, 1, 0},    // one symbol record, no value record
-      {24, 39, 39, 1, 0},    // 15 bytes: one record
-      {24, 51, 56, 1, 0},    // 27 bytes: one record; 5 bytes: no value record
-      {100, 128, 141, 2, 2}, // 13 bytes of values: two records
+      {24, 24, 24, 0, 0},     // no records at all
+      {24, 38, 38, 1, 0},     // one symbol record, no value record
+      {24, 39, 39, 1, 0},     // 15 bytes: one record
+      {24, 51, 56, 1, 0},     // 27 bytes: one record; 5 bytes: no value record
+      {100, 128, 141, 2, 2},  // 13 bytes of values: two records
       {100, 100, 106, 0, 1},
   };
   for (const Case& c : cases) {
@@ -96,8 +96,7 @@ TEST(ModuleHeaderDecoding, OffsetsRunningBackwardsAreInconsistent) {
     bool consistent;
   };
   const Case cases[] = {
-      {24, 38, 44, true},  {100, 99, 120, false}, {24, 38, 37, false},
-      {24, 24, 23, false}, {0, 0, 0, true},
+      {24, 38, 44, true}, {100, 99, 120, false}, {24, 38, 37, false}, {24, 24, 23, false}, {0, 0, 0, true},
   };
   for (const Case& c : cases) {
     linker::ModuleHeader h;
@@ -119,7 +118,13 @@ TEST(SymbolRecordDecoding, FieldsAndNames) {
   };
   const Case cases[] = {
       {{0x02, 0x08, 0x34, 0x12, 0x00, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
-       CODE, GLOBAL, 0x1234, 0, "abcdefgh", CODE, true},
+       CODE,
+       GLOBAL,
+       0x1234,
+       0,
+       "abcdefgh",
+       CODE,
+       true},
       {{0x05, 0x08, 0xFE, 0xFF, 0x03, 0x00, 'A', 'B', 0, 0, 0, 0, 0, 0}, REL, GLOBAL, 0xFFFF - 1, 3, "AB", REL, true},
       {{0x02, 0x28, 0x00, 0x01, 0x00, 0x00, 'r', 0, 0, 0, 0, 0, 0, 0}, CODE, 0x28, 0x100, 0, "r", ROOT, true},
       {{0x09, 0x20, 0x00, 0x00, 0x00, 0x00, 'x', 0, 0, 0, 0, 0, 0, 0}, UDATA, 0x20, 0, 0, "x", ROOT, false},

@@ -63,22 +63,28 @@ TEST(OptionFileText, PlainCommandLineGivesTheSameLink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, OptionFileText,
-    testing::Values(
-        TextCase{"single_blanks", "-t -s 1234 prog.o"},
-        TextCase{"one_word_a_line_cr_lf", "-t\r\n-s\r\n1234\r\nprog.o\r\n"},
-        TextCase{"one_word_a_line_lf", "-t\n-s\n1234\nprog.o\n"},
-        TextCase{"blanks_and_tabs", "  \t-t \t\t -s   1234\t\t prog.o \t \r\n\r\n"},
-        TextCase{"trailing_ctrl_z", "-t -s 1234 prog.o\r\n\x1A"},
-        TextCase{"bytes_after_ctrl_z_ignored", "-t -s 1234 prog.o\r\n\x1A-v missing.o\r\n"},
-        TextCase{"ctrl_z_ends_a_word", "-t -s 1234 prog.o\x1A.bak"},
-        TextCase{"nul_bytes_dropped", "-t\0 -s 12\0\0"s "34 pr\0og.o\0"s},
-        TextCase{"carriage_returns_dropped_inside_words", "-t -s 12\r34 pro\rg.o"},
-        TextCase{"top_bit_cleared", "\xAD\xF4 -s \xB1\xB2\xB3\xB4 \xF0\xF2\xEF\xE7\xAE\xEF"},
-        TextCase{"top_bit_blank_tab_and_newline_separate", "-t\xA0-s\x89" "1234\x8Aprog.o"},
-        TextCase{"top_bit_nul_and_cr_dropped", "-t -s 12\x80\x8D" "34 prog.o"},
-        TextCase{"top_bit_ctrl_z_ends_the_file", "-t -s 1234 prog.o \x9A-v missing.o"},
-        TextCase{"long_words", "-t -s 000000000000000000000000000000001234 "
-                               "./././././././././././././././././././prog.o"}),
+    testing::Values(TextCase{"single_blanks", "-t -s 1234 prog.o"},
+                    TextCase{"one_word_a_line_cr_lf", "-t\r\n-s\r\n1234\r\nprog.o\r\n"},
+                    TextCase{"one_word_a_line_lf", "-t\n-s\n1234\nprog.o\n"},
+                    TextCase{"blanks_and_tabs", "  \t-t \t\t -s   1234\t\t prog.o \t \r\n\r\n"},
+                    TextCase{"trailing_ctrl_z", "-t -s 1234 prog.o\r\n\x1A"},
+                    TextCase{"bytes_after_ctrl_z_ignored", "-t -s 1234 prog.o\r\n\x1A-v missing.o\r\n"},
+                    TextCase{"ctrl_z_ends_a_word", "-t -s 1234 prog.o\x1A.bak"},
+                    TextCase{"nul_bytes_dropped",
+                             "-t\0 -s 12\0\0"s
+                             "34 pr\0og.o\0"s},
+                    TextCase{"carriage_returns_dropped_inside_words", "-t -s 12\r34 pro\rg.o"},
+                    TextCase{"top_bit_cleared", "\xAD\xF4 -s \xB1\xB2\xB3\xB4 \xF0\xF2\xEF\xE7\xAE\xEF"},
+                    TextCase{"top_bit_blank_tab_and_newline_separate",
+                             "-t\xA0-s\x89"
+                             "1234\x8Aprog.o"},
+                    TextCase{"top_bit_nul_and_cr_dropped",
+                             "-t -s 12\x80\x8D"
+                             "34 prog.o"},
+                    TextCase{"top_bit_ctrl_z_ends_the_file", "-t -s 1234 prog.o \x9A-v missing.o"},
+                    TextCase{"long_words",
+                             "-t -s 000000000000000000000000000000001234 "
+                             "./././././././././././././././././././prog.o"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- option files among the words of the command line ------------------------
@@ -114,9 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"several_in_a_row", {{"a", "-t"}, {"b", "-s 1234"}}, {"-f", "a", "-f", "b", kProg}},
         SequenceCase{"command_line_goes_on_after_the_file", {{"opts", "-s 1234"}}, {"-f", "opts", "-t", kProg}},
         SequenceCase{"file_read_twice", {{"opts", "-t"}}, {"-f", "opts", "-f", "opts", "-s", "1234", kProg}},
-        SequenceCase{"letter_after_f_takes_its_argument_from_the_file",
-                     {{"opts", "1234 -t prog.o"}},
-                     {"-fs", "opts"}},
+        SequenceCase{"letter_after_f_takes_its_argument_from_the_file", {{"opts", "1234 -t prog.o"}}, {"-fs", "opts"}},
         SequenceCase{"upper_case_f", {{"opts", "-s 1234 prog.o"}}, {"-t", "-F", "opts"}},
         SequenceCase{"empty_file", {{"opts", ""}}, {"-f", "opts", "-t", "-s", "1234", kProg}},
         SequenceCase{"file_of_blanks", {{"opts", " \r\n\t \x1A"}}, {"-t", "-f", "opts", "-s", "1234", kProg}}),
@@ -194,9 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"opts", "prog.o -bc 200"}},
                     {"-f", "opts", "300"},
                     "too few arguments in -f file: opts"},
-        FailureCase{"argument_after_ctrl_z", {{"opts", "prog.o -s\x1A" "1234"}}, {"-f", "opts"},
+        FailureCase{"argument_after_ctrl_z",
+                    {{"opts",
+                      "prog.o -s\x1A"
+                      "1234"}},
+                    {"-f", "opts"},
                     "too few arguments in -f file: opts"},
-        FailureCase{"letter_after_f_in_an_empty_file", {{"opts", ""}}, {"-fo", "opts", "prog.bin"},
+        FailureCase{"letter_after_f_in_an_empty_file",
+                    {{"opts", ""}},
+                    {"-fo", "opts", "prog.bin"},
                     "too few arguments in -f file: opts"},
         FailureCase{"file_ending_in_the_middle_of_options",
                     {{"opts", "-t -s"}},

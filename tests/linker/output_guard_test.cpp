@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -116,121 +116,119 @@ TEST_P(OutputOverInput, EndsFatallyAndLeavesEveryFileAsItWas) {
 
 const std::map<std::string, std::string> kNoLibPrefix = {{"CLIB80", testsupport::kUnset}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Guard, OutputOverInput,
-    testing::Values(
-        ClashCase{"ImageNamedAsTheObjectFile",
-                  [](const Sandbox& sb) { sb.write("prog.o", prog_object()); },
-                  {"-o", "prog.o", "prog.o"},
-                  {},
-                  kBareSummary + "Cannot create output file: prog.o\n"},
-        ClashCase{"ImageSpeltWithDotSlash",
-                  [](const Sandbox& sb) { sb.write("prog.o", prog_object()); },
-                  {"-o", "./prog.o", "prog.o"},
-                  {},
-                  kBareSummary + "Cannot create output file: ./prog.o\n"},
-        ClashCase{"ImageThroughAnotherDirectory",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    sb.write("sub/notes.txt", std::string("x"));
-                  },
-                  {"-o", "sub/../prog.o", "prog.o"},
-                  {},
-                  kBareSummary + "Cannot create output file: sub/../prog.o\n"},
-        ClashCase{"ImageThroughADirectorySymlink",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    fs::create_directory_symlink(".", sb.path("here"));
-                  },
-                  {"-o", "here/prog.o", "prog.o"},
-                  {},
-                  kBareSummary + "Cannot create output file: here/prog.o\n"},
-        ClashCase{"ImageOverTheSecondObjectFile",
-                  [](const Sandbox& sb) {
-                    sb.write("main.o", caller_object());
-                    sb.write("putc.o", objbuild::object_file({putc_module()}));
-                  },
-                  {"-o", "putc.o", "main.o", "putc.o"},
-                  {},
-                  kCallerBareSummary + "Cannot create output file: putc.o\n"},
-        ClashCase{"ImageNamedAsTheLibrary",
-                  [](const Sandbox& sb) {
-                    sb.write("main.o", caller_object());
-                    sb.write("c.lib", putc_library());
-                  },
-                  {"-o", "c.lib", "main.o", "-lc"},
-                  kNoLibPrefix,
-                  kCallerBareSummary + "Cannot create output file: c.lib\n"},
-        ClashCase{"ImageNamedAsALibraryFromTheLibraryPrefix",
-                  [](const Sandbox& sb) {
-                    sb.write("main.o", caller_object());
-                    sb.write("libs/c.lib", putc_library());
-                  },
-                  {"-o", "./libs/c.lib", "main.o", "-lc"},
-                  {{"CLIB80", "libs/"}},
-                  kCallerBareSummary + "Cannot create output file: ./libs/c.lib\n"},
-        ClashCase{"ImageNamedAsTheOptionFile",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    sb.write("prog.com", std::string("-o prog.com\r\nprog.o\r\n"));
-                  },
-                  {"-f", "prog.com"},
-                  {},
-                  kProgSummary + "Cannot create output file: prog.com\n"},
-        ClashCase{"ImageIsAHardLinkToTheObjectFile",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    fs::create_hard_link(sb.path("prog.o"), sb.path("prog.com"));
-                  },
-                  {"prog.o"},
-                  {},
-                  kProgSummary + "Cannot create output file: prog.com\n"},
-        ClashCase{"ImageIsASymlinkToTheObjectFile",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    fs::create_symlink("prog.o", sb.path("prog.com"));
-                  },
-                  {"prog.o"},
-                  {},
-                  kProgSummary + "Cannot create output file: prog.com\n"},
-        ClashCase{"ObjectFileIsASymlinkToTheImage",
-                  [](const Sandbox& sb) {
-                    sb.write("real.o", prog_object());
-                    fs::create_symlink("real.o", sb.path("prog.o"));
-                  },
-                  {"-o", "real.o", "prog.o"},
-                  {},
-                  kBareSummary + "Cannot create output file: real.o\n"},
-        ClashCase{"ListingNamedAsAnObjectFile",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    Module m("EXTRA");
-                    m.global("extra", CODE, 0);
-                    m.bytes({0xC9});
-                    sb.write("prog.sym", objbuild::object_file({m}));
-                  },
-                  {"-t", "prog.o", "prog.sym"},
-                  {},
-                  "Base: 0100   Code: 0004  Data: 0000  Udata: 0000  Total: 000008\n"
-                  "Cannot create symbol table output prog.sym\n"},
-        ClashCase{"ListingNamedAsTheOptionFile",
-                  [](const Sandbox& sb) {
-                    sb.write("prog.o", prog_object());
-                    sb.write("prog.sym", std::string("-t prog.o\r\n"));
-                  },
-                  {"-f", "prog.sym"},
-                  {},
-                  kProgSummary + "Cannot create symbol table output prog.sym\n"},
-        ClashCase{"RootModuleNamedAsTheRootModuleInput",
-                  [](const Sandbox& sb) {
-                    link_root(sb);
-                    sb.write("ovl.o", overlay_object());
-                  },
-                  {"-r", "-o", "prog.ovr", "ovl.o", "prog.rsm"},
-                  {},
-                  "Base: 0106   Code: 0002  Data: 0000  Udata: 0000  Total: 000002\n"
-                  "Cannot create overlay symbol table output prog.rsm\n"}),
-    [](const testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Guard, OutputOverInput,
+                         testing::Values(ClashCase{"ImageNamedAsTheObjectFile",
+                                                   [](const Sandbox& sb) { sb.write("prog.o", prog_object()); },
+                                                   {"-o", "prog.o", "prog.o"},
+                                                   {},
+                                                   kBareSummary + "Cannot create output file: prog.o\n"},
+                                         ClashCase{"ImageSpeltWithDotSlash",
+                                                   [](const Sandbox& sb) { sb.write("prog.o", prog_object()); },
+                                                   {"-o", "./prog.o", "prog.o"},
+                                                   {},
+                                                   kBareSummary + "Cannot create output file: ./prog.o\n"},
+                                         ClashCase{"ImageThroughAnotherDirectory",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     sb.write("sub/notes.txt", std::string("x"));
+                                                   },
+                                                   {"-o", "sub/../prog.o", "prog.o"},
+                                                   {},
+                                                   kBareSummary + "Cannot create output file: sub/../prog.o\n"},
+                                         ClashCase{"ImageThroughADirectorySymlink",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     fs::create_directory_symlink(".", sb.path("here"));
+                                                   },
+                                                   {"-o", "here/prog.o", "prog.o"},
+                                                   {},
+                                                   kBareSummary + "Cannot create output file: here/prog.o\n"},
+                                         ClashCase{"ImageOverTheSecondObjectFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("main.o", caller_object());
+                                                     sb.write("putc.o", objbuild::object_file({putc_module()}));
+                                                   },
+                                                   {"-o", "putc.o", "main.o", "putc.o"},
+                                                   {},
+                                                   kCallerBareSummary + "Cannot create output file: putc.o\n"},
+                                         ClashCase{"ImageNamedAsTheLibrary",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("main.o", caller_object());
+                                                     sb.write("c.lib", putc_library());
+                                                   },
+                                                   {"-o", "c.lib", "main.o", "-lc"},
+                                                   kNoLibPrefix,
+                                                   kCallerBareSummary + "Cannot create output file: c.lib\n"},
+                                         ClashCase{"ImageNamedAsALibraryFromTheLibraryPrefix",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("main.o", caller_object());
+                                                     sb.write("libs/c.lib", putc_library());
+                                                   },
+                                                   {"-o", "./libs/c.lib", "main.o", "-lc"},
+                                                   {{"CLIB80", "libs/"}},
+                                                   kCallerBareSummary + "Cannot create output file: ./libs/c.lib\n"},
+                                         ClashCase{"ImageNamedAsTheOptionFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     sb.write("prog.com", std::string("-o prog.com\r\nprog.o\r\n"));
+                                                   },
+                                                   {"-f", "prog.com"},
+                                                   {},
+                                                   kProgSummary + "Cannot create output file: prog.com\n"},
+                                         ClashCase{"ImageIsAHardLinkToTheObjectFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     fs::create_hard_link(sb.path("prog.o"), sb.path("prog.com"));
+                                                   },
+                                                   {"prog.o"},
+                                                   {},
+                                                   kProgSummary + "Cannot create output file: prog.com\n"},
+                                         ClashCase{"ImageIsASymlinkToTheObjectFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     fs::create_symlink("prog.o", sb.path("prog.com"));
+                                                   },
+                                                   {"prog.o"},
+                                                   {},
+                                                   kProgSummary + "Cannot create output file: prog.com\n"},
+                                         ClashCase{"ObjectFileIsASymlinkToTheImage",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("real.o", prog_object());
+                                                     fs::create_symlink("real.o", sb.path("prog.o"));
+                                                   },
+                                                   {"-o", "real.o", "prog.o"},
+                                                   {},
+                                                   kBareSummary + "Cannot create output file: real.o\n"},
+                                         ClashCase{"ListingNamedAsAnObjectFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     Module m("EXTRA");
+                                                     m.global("extra", CODE, 0);
+                                                     m.bytes({0xC9});
+                                                     sb.write("prog.sym", objbuild::object_file({m}));
+                                                   },
+                                                   {"-t", "prog.o", "prog.sym"},
+                                                   {},
+                                                   "Base: 0100   Code: 0004  Data: 0000  Udata: 0000  Total: 000008\n"
+                                                   "Cannot create symbol table output prog.sym\n"},
+                                         ClashCase{"ListingNamedAsTheOptionFile",
+                                                   [](const Sandbox& sb) {
+                                                     sb.write("prog.o", prog_object());
+                                                     sb.write("prog.sym", std::string("-t prog.o\r\n"));
+                                                   },
+                                                   {"-f", "prog.sym"},
+                                                   {},
+                                                   kProgSummary + "Cannot create symbol table output prog.sym\n"},
+                                         ClashCase{"RootModuleNamedAsTheRootModuleInput",
+                                                   [](const Sandbox& sb) {
+                                                     link_root(sb);
+                                                     sb.write("ovl.o", overlay_object());
+                                                   },
+                                                   {"-r", "-o", "prog.ovr", "ovl.o", "prog.rsm"},
+                                                   {},
+                                                   "Base: 0106   Code: 0002  Data: 0000  Udata: 0000  Total: 000002\n"
+                                                   "Cannot create overlay symbol table output prog.rsm\n"}),
+                         [](const testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
 
 // The listing is written before the image is created: when only the image
 // clashes, the listing is complete and the input untouched.
@@ -286,32 +284,31 @@ const Bytes kBareImage = {0x3E, 0x01, 0xC9, 0x00};
 
 INSTANTIATE_TEST_SUITE_P(
     Guard, OutputOverOtherFile,
-    testing::Values(
-        OverwriteCase{"LongerStaleImage",
-                      [](const Sandbox& sb) { sb.write("prog.com", Bytes(2000, 0xEE)); },
-                      {"prog.o"},
-                      kProgSummary,
-                      "prog.com",
-                      {0xC3, 0x03, 0x01, 0x3E, 0x01, 0xC9}},
-        OverwriteCase{"CopyOfTheObjectFile",
-                      [](const Sandbox& sb) { fs::copy_file(sb.path("prog.o"), sb.path("out.o")); },
-                      {"-o", "out.o", "prog.o"},
-                      kBareSummary,
-                      "out.o",
-                      kBareImage},
-        OverwriteCase{"SameNameInAnotherDirectory",
-                      [](const Sandbox& sb) { sb.write("sub/prog.o", sb.read("prog.o")); },
-                      {"-o", "sub/prog.o", "prog.o"},
-                      kBareSummary,
-                      "sub/prog.o",
-                      kBareImage},
-        OverwriteCase{"StaleListing",
-                      [](const Sandbox& sb) { sb.write("prog.sym", std::string("old listing\r\n")); },
-                      {"-t", "prog.o"},
-                      kProgSummary,
-                      "prog.sym",
-                      testsupport::to_bytes("0103 _Corg_\r\n0103 start\r\n0106 _Cend_\r\n0106 _Dorg_\r\n"
-                                            "0106 _Dend_\r\n0106 _Uorg_\r\n0106 _Uend_\r\n")}),
+    testing::Values(OverwriteCase{"LongerStaleImage",
+                                  [](const Sandbox& sb) { sb.write("prog.com", Bytes(2000, 0xEE)); },
+                                  {"prog.o"},
+                                  kProgSummary,
+                                  "prog.com",
+                                  {0xC3, 0x03, 0x01, 0x3E, 0x01, 0xC9}},
+                    OverwriteCase{"CopyOfTheObjectFile",
+                                  [](const Sandbox& sb) { fs::copy_file(sb.path("prog.o"), sb.path("out.o")); },
+                                  {"-o", "out.o", "prog.o"},
+                                  kBareSummary,
+                                  "out.o",
+                                  kBareImage},
+                    OverwriteCase{"SameNameInAnotherDirectory",
+                                  [](const Sandbox& sb) { sb.write("sub/prog.o", sb.read("prog.o")); },
+                                  {"-o", "sub/prog.o", "prog.o"},
+                                  kBareSummary,
+                                  "sub/prog.o",
+                                  kBareImage},
+                    OverwriteCase{"StaleListing",
+                                  [](const Sandbox& sb) { sb.write("prog.sym", std::string("old listing\r\n")); },
+                                  {"-t", "prog.o"},
+                                  kProgSummary,
+                                  "prog.sym",
+                                  testsupport::to_bytes("0103 _Corg_\r\n0103 start\r\n0106 _Cend_\r\n0106 _Dorg_\r\n"
+                                                        "0106 _Dend_\r\n0106 _Uorg_\r\n0106 _Uend_\r\n")}),
     [](const testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,8 +13,8 @@
 
 #include "linker/driver.h"
 #include "linker/link_context.h"
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -57,17 +57,16 @@ const std::string kRootSym =
 
 Bytes root_rsm() {
   Bytes rsm = {
-      0xFE, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0,  // magic, no name
-      0x24, 0x01,                          // code_bytes: end of the code, even
-      0x04, 0x00,                          // data_bytes: 0x128 - 0x124
-      0x10, 0x00,                          // udata_bytes
-      0x5E, 0x00, 0x18, 0x00, 0x5E, 0x00,  // value_offset 94, symbol_offset 24, value_end 94
-      0x00, 0x01,                          // module_length 256
-      0x07, 0x08, 0x00, 0x00, 0x00, 0x00, '.', 'o', 'v', 'b', 'g', 'n', 0, 0,
-      0x02, 0x28, 0x03, 0x01, 0x00, 0x00, 'r', 's', 't', 'a', 'r', 't', 0, 0,
-      0x02, 0x28, 0x13, 0x01, 0x00, 0x00, 'r', 'f', 'u', 'n', 'c', 0, 0, 0,
-      0x03, 0x28, 0x24, 0x01, 0x00, 0x00, 'r', 'd', 'a', 't', 'a', 0, 0, 0,
-      0x09, 0x28, 0x28, 0x01, 0x00, 0x00, 'r', 'b', 'u', 'f', 0, 0, 0, 0,
+      0xFE, 0xF0, 0,    0,    0,    0,    0,    0,    0,    0,  // magic, no name
+      0x24, 0x01,                                               // code_bytes: end of the code, even
+      0x04, 0x00,                                               // data_bytes: 0x128 - 0x124
+      0x10, 0x00,                                               // udata_bytes
+      0x5E, 0x00, 0x18, 0x00, 0x5E, 0x00,                       // value_offset 94, symbol_offset 24, value_end 94
+      0x00, 0x01,                                               // module_length 256
+      0x07, 0x08, 0x00, 0x00, 0x00, 0x00, '.',  'o',  'v',  'b',  'g',  'n',  0,    0,    0x02, 0x28, 0x03, 0x01,
+      0x00, 0x00, 'r',  's',  't',  'a',  'r',  't',  0,    0,    0x02, 0x28, 0x13, 0x01, 0x00, 0x00, 'r',  'f',
+      'u',  'n',  'c',  0,    0,    0,    0x03, 0x28, 0x24, 0x01, 0x00, 0x00, 'r',  'd',  'a',  't',  'a',  0,
+      0,    0,    0x09, 0x28, 0x28, 0x01, 0x00, 0x00, 'r',  'b',  'u',  'f',  0,    0,    0,    0,
   };
   rsm.resize(256, 0);
   return rsm;
@@ -163,7 +162,7 @@ const OverlayCase kOverlayCases[] = {
      {"-t", "ovl.o", "root.rsm"},
      kBanner + summary(0x138, 0xB, 2, 4, 0x12),
      0,
-     {{"ovl.ovr", text({0xF1, 0x00, 0x38, 0x01, 0x0E, 0x00, 0x04, 0x00, 0x3C, 0x01,   // header
+     {{"ovl.ovr", text({0xF1, 0x00, 0x38, 0x01, 0x0E, 0x00, 0x04, 0x00, 0x3C, 0x01,  // header
                         0xCD, 0x13, 0x01, 0x21, 0x24, 0x01, 0x28, 0x01, 0x44, 0x01,  // code
                         0xC9, 0x00, 0xAA, 0xBB})},
       {"ovl.sym",

@@ -104,9 +104,8 @@ inline std::string list_holding(const linker::SymbolTable& st, const linker::Sym
     const char* name;
     const linker::SymbolEntry* head;
   };
-  const List lists[] = {{"abs", &st.abs_head},       {"code", st.corg},
-                        {"data", st.dorg},           {"udata", st.uorg},
-                        {"common", &st.common_head}, {"extern", &st.extern_head}};
+  const List lists[] = {{"abs", &st.abs_head}, {"code", st.corg},           {"data", st.dorg},
+                        {"udata", st.uorg},    {"common", &st.common_head}, {"extern", &st.extern_head}};
   std::string found;
   for (const List& l : lists) {
     for (const linker::SymbolEntry* e = l.head->next; e && e->next; e = e->next) {

@@ -76,9 +76,8 @@ TEST_F(Pass1Files, ModulesOfOneFileAreListedAtTheirOffsets) {
 
   Pass1Context p(false);
   EXPECT_EQ(linker::run_link(p.ctx, {prog, lib}), 0) << p.messages();
-  EXPECT_EQ(describe(p.ctx.input_list),
-            (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
-                                      "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
+  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
+                                                                  "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
 }
 
 TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
@@ -366,10 +365,13 @@ TEST_F(Pass1Files, InputStreamReadsAcrossBlocksAndSeeksFreely) {
     size_t expected;  // bytes returned
   };
   const Read reads[] = {
-      {0, 24, 24},          {65530, 12, 12},          // across the first block boundary
-      {2 * 65536 - 1, 2, 2}, {10, 3 * 65536, 3 * 65536 - 5},  // back, then a long read to the end
-      {bytes.size() - 3, 14, 3},                      // cut off by the end
-      {bytes.size(), 1, 0}, {bytes.size() + 1000, 24, 0},  // at and past the end
+      {0, 24, 24},
+      {65530, 12, 12},  // across the first block boundary
+      {2 * 65536 - 1, 2, 2},
+      {10, 3 * 65536, 3 * 65536 - 5},  // back, then a long read to the end
+      {bytes.size() - 3, 14, 3},       // cut off by the end
+      {bytes.size(), 1, 0},
+      {bytes.size() + 1000, 24, 0},  // at and past the end
       {65536, 1, 1},
   };
   for (const Read& r : reads) {

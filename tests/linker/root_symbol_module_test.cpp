@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/linker_fixtures.h"
+#include "tests/support/run_program.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {

@@ -27,8 +27,12 @@ TEST(SymbolHash, BucketOfKnownNames) {
     unsigned bucket;
   };
   const Case cases[] = {
-      {"abc", 206},        {"a", 97},           {"", 0},
-      {"abcdefgh", 107},   {"abcdefghi", 107},  {"abcdefghXYZ", 107},
+      {"abc", 206},
+      {"a", 97},
+      {"", 0},
+      {"abcdefgh", 107},
+      {"abcdefghi", 107},
+      {"abcdefghXYZ", 107},
       {std::string("ab\0cd", 5), 109},  // stops at the NUL: the hash of "ab"
   };
   for (const Case& c : cases) {
@@ -55,9 +59,16 @@ TEST(SymbolLookup, ComparesAtMostEightCharacters) {
     int value;  // -1: not found
   };
   const Case cases[] = {
-      {"abcdefgh", 1}, {"abcdefghij", 1}, {"abcdefgX", -1}, {"abcdefg", -1},
-      {"AB", 2},       {"ab", -1},        {"A", -1},        {"ABC", -1},
-      {std::string("AB\0\0\0\0\0\0", 8), 2}, {std::string("AB\0junk", 7), 2},
+      {"abcdefgh", 1},
+      {"abcdefghij", 1},
+      {"abcdefgX", -1},
+      {"abcdefg", -1},
+      {"AB", 2},
+      {"ab", -1},
+      {"A", -1},
+      {"ABC", -1},
+      {std::string("AB\0\0\0\0\0\0", 8), 2},
+      {std::string("AB\0junk", 7), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lookup);
@@ -138,10 +149,10 @@ TEST(EnterSymbols, NewEntriesGoToTheListOfTheirTypeWithSegmentOffsets) {
     const char* list;
   };
   const Case cases[] = {
-      {"abs", ABS, 0x10, "abs"},       {"code", CODE, 0x110, "code"},  {"data", DATA, 0x210, "data"},
-      {"common", COMMON, 0x10, "common"}, {"rel", REL, 0x10, "abs"},   {"root", ROOT, 0x10, "abs"},
-      {"extern", EXTERN, 0x10, "extern"}, {"weak", WEAK, 0x10, "abs"}, {"udata", UDATA, 0x310, "udata"},
-      {"zero", 0, 0x10, "abs"},        {"ten", 10, 0x10, "abs"},       {"ff", 0xFF, 0x10, "abs"},
+      {"abs", ABS, 0x10, "abs"},          {"code", CODE, 0x110, "code"}, {"data", DATA, 0x210, "data"},
+      {"common", COMMON, 0x10, "common"}, {"rel", REL, 0x10, "abs"},     {"root", ROOT, 0x10, "abs"},
+      {"extern", EXTERN, 0x10, "extern"}, {"weak", WEAK, 0x10, "abs"},   {"udata", UDATA, 0x310, "udata"},
+      {"zero", 0, 0x10, "abs"},           {"ten", 10, 0x10, "abs"},      {"ff", 0xFF, 0x10, "abs"},
   };
   for (const Case& c : cases) m.global(c.name, c.type, 0x10, 3);
   p.enter(m);
@@ -286,8 +297,7 @@ TEST_P(CombinationTable, SecondDefinitionOfX) {
   // end of its new list.
   Module first("first");
   first.global("X", cell.entry_type, kFirstValue);
-  for (uint8_t t : {ABS, CODE, DATA, COMMON, EXTERN, UDATA})
-    first.global("n" + std::to_string(t), t, 1);
+  for (uint8_t t : {ABS, CODE, DATA, COMMON, EXTERN, UDATA}) first.global("n" + std::to_string(t), t, 1);
   p.ctx.code_size = kFirst.code;
   p.ctx.data_size = kFirst.data;
   p.ctx.udata_size = kFirst.udata;
@@ -359,8 +369,13 @@ TEST(CombinationRules, LargerKeepsTheLargerSizeInEitherOrder) {
     uint16_t first, second, expected;
   };
   const Case cases[] = {
-      {EXTERN, 4, 10, 10}, {EXTERN, 10, 4, 10}, {EXTERN, 0, 8, 8}, {EXTERN, 8, 0, 8},
-      {COMMON, 6, 2, 6},   {COMMON, 2, 6, 6},   {COMMON, 0x8000, 0x7FFF, 0x8000},  // unsigned
+      {EXTERN, 4, 10, 10},
+      {EXTERN, 10, 4, 10},
+      {EXTERN, 0, 8, 8},
+      {EXTERN, 8, 0, 8},
+      {COMMON, 6, 2, 6},
+      {COMMON, 2, 6, 6},
+      {COMMON, 0x8000, 0x7FFF, 0x8000},  // unsigned
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.type) << ": " << c.first << " then " << c.second);

@@ -37,13 +37,13 @@ Module main_module() {
   const uint16_t msg_plus_2 = m.value_record(DATA, 2);
   (void)main_sym;
 
-  m.bytes({0x21}).word(op::data(0));                           // LD HL,msg
-  m.call().word(op::symbol(puts));                             // CALL puts
-  m.bytes({0x22}).word(op::symbol(count));                     // LD (count),HL
-  m.bytes({0x21}).word(op::symbol(heap));                      // LD HL,heap
-  m.bytes({0x3E}).byte(op::expr1(op::HIGH, op::symbol(buf)));  // LD A,high buf
+  m.bytes({0x21}).word(op::data(0));                                  // LD HL,msg
+  m.call().word(op::symbol(puts));                                    // CALL puts
+  m.bytes({0x22}).word(op::symbol(count));                            // LD (count),HL
+  m.bytes({0x21}).word(op::symbol(heap));                             // LD HL,heap
+  m.bytes({0x3E}).byte(op::expr1(op::HIGH, op::symbol(buf)));         // LD A,high buf
   m.bytes({0x06}).byte(op::expr(op::SUB, op::data(3), op::data(0)));  // LD B,3
-  m.bytes({0x18}).branch(op::code(0));                         // JR main
+  m.bytes({0x18}).branch(op::code(0));                                // JR main
   m.entry(op::code(0));
   m.to_data().bytes({'h', 'i', '!', 0}).word(op::value(msg_plus_2));
   return m;
@@ -62,7 +62,7 @@ Module io_module() {
   const uint16_t loop = m.local("loop", CODE, 1);
   const uint16_t strlen = m.external("strlen");
 
-  m.bytes({0x7E, 0xB7, 0xC8, 0x23});        // LD A,(HL); loop: OR A; RET Z; INC HL
+  m.bytes({0x7E, 0xB7, 0xC8, 0x23});         // LD A,(HL); loop: OR A; RET Z; INC HL
   m.bytes({0x18}).branch(op::symbol(loop));  // JR loop
   m.call().word(op::symbol(strlen));         // CALL strlen
   m.word(op::symbol(main_sym));              // DW main
@@ -105,17 +105,22 @@ TEST(WholeLink, ProgramWithLibraryCommonBlockAndSizedExternal) {
   Bytes image(image_size, 0);
   auto at = [&](uint16_t addr, const Bytes& b) { put(image, addr - 0x100u, b); };
   at(0x100, cat({{0xC3}, le(kMain)}));
-  at(kMain, cat({{0x21}, le(kMainData),  // LD HL,msg
-                 {0xCD}, le(kIo),        // CALL puts
-                 {0x22}, le(kCount),     // LD (count),HL
-                 {0x21}, le(kHeap),      // LD HL,heap
-                 {0x3E, kBuf >> 8},      // LD A,high buf
-                 {0x06, 3},              // LD B,3
+  at(kMain, cat({{0x21},
+                 le(kMainData),  // LD HL,msg
+                 {0xCD},
+                 le(kIo),  // CALL puts
+                 {0x22},
+                 le(kCount),  // LD (count),HL
+                 {0x21},
+                 le(kHeap),                                              // LD HL,heap
+                 {0x3E, kBuf >> 8},                                      // LD A,high buf
+                 {0x06, 3},                                              // LD B,3
                  {0x18, static_cast<uint8_t>(kMain - (kMain + 18))}}));  // JR main, from the next byte
   at(kIo, cat({{0x7E, 0xB7, 0xC8, 0x23},
                {0x18, static_cast<uint8_t>((kIo + 1) - (kIo + 6))},  // JR loop
-               {0xCD}, le(kStrlen),                                    // CALL strlen
-               le(kMain)}));                                           // DW main
+               {0xCD},
+               le(kStrlen),   // CALL strlen
+               le(kMain)}));  // DW main
   at(kStrlen, {0xAF, 0xC9});
   at(kMainData, cat({{'h', 'i', '!', 0}, le(kMainData + 2)}));
   at(kIoData, cat({le(kIo), le(kCount)}));
@@ -179,9 +184,15 @@ TEST(WholeLink, OverlayAgainstTheRootSymbolsOfAnEarlierLink) {
   // data from 0x110.
   EXPECT_EQ(second.output, kBanner + summary(0x10C, 3, 2, 0, 6));
   EXPECT_EQ(second.status, 0);
-  const Bytes expected = cat({{0xF1, 0x00}, le(0x10C), le(6), le(0), le(0x10C),  // header
-                              {0xCD}, le(0x105), {0x00},                        // CALL rputs
-                              le(0x10C)});                                      // DW .ovbgn
+  const Bytes expected = cat({{0xF1, 0x00},
+                              le(0x10C),
+                              le(6),
+                              le(0),
+                              le(0x10C),  // header
+                              {0xCD},
+                              le(0x105),
+                              {0x00},       // CALL rputs
+                              le(0x10C)});  // DW .ovbgn
   EXPECT_EQ(hex(sb.read("ovl.ovr")), hex(expected));
 }
 

@@ -94,10 +94,10 @@ TEST(ItemDecoder, ReadsBackEveryKindTheBuilderWrites) {
   const Bytes mod = m.build();
   const Bytes stream(mod.begin() + 24, mod.end());
   const std::vector<Item> items = decode_all(stream);
-  const std::vector<ItemKind> kinds{ItemKind::kLiteral, ItemKind::kWord, ItemKind::kByte, ItemKind::kBranch,
-                                    ItemKind::kRelativeWord, ItemKind::kEntry, ItemKind::kCall, ItemKind::kGap,
-                                    ItemKind::kDataAtSymbol, ItemKind::kToCode, ItemKind::kToData,
-                                    ItemKind::kFiller, ItemKind::kEnd};
+  const std::vector<ItemKind> kinds{ItemKind::kLiteral,      ItemKind::kWord,   ItemKind::kByte,   ItemKind::kBranch,
+                                    ItemKind::kRelativeWord, ItemKind::kEntry,  ItemKind::kCall,   ItemKind::kGap,
+                                    ItemKind::kDataAtSymbol, ItemKind::kToCode, ItemKind::kToData, ItemKind::kFiller,
+                                    ItemKind::kEnd};
   ASSERT_EQ(items.size(), kinds.size());
   for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(items[i].kind, kinds[i]) << i;
   EXPECT_EQ(items[0].count, 3u);

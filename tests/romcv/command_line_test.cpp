@@ -60,27 +60,35 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"EmptyImageName", {""}, "romcv: can't open input file!\n", 1, kInputsOnly},
         // A directory opens on some hosts but is no file to read.
         EndCase{"DirectoryAsImageName", {"sub"}, "romcv: can't open input file!\n", 1, kInputsOnly},
-        EndCase{"DirectoryAsListing", {"prog.com", "-t."}, "romcv:  can't open symbol table file, .\n", 1,
-                kInputsOnly},
-        EndCase{"ThirdName", {"prog.com", "out.hex", "extra"}, "romcv: bad arg extra\n", 1,
+        EndCase{"DirectoryAsListing", {"prog.com", "-t."}, "romcv:  can't open symbol table file, .\n", 1, kInputsOnly},
+        EndCase{"ThirdName",
+                {"prog.com", "out.hex", "extra"},
+                "romcv: bad arg extra\n",
+                1,
                 {"out.hex", "prog.com", "prog.sym"}},
         EndCase{"NameAfterDot", {"prog.com", "-.", "out.hex"}, "romcv: bad arg out.hex\n", 1, kInputsOnly},
         EndCase{"DotBeforeImage", {".", "prog.com", "out.hex"}, "romcv: bad arg out.hex\n", 1, kInputsOnly},
-        EndCase{"OutputCannotBeCreated", {"prog.com", "nodir/out.hex"}, "romcv: can't open output file!\n", 1,
+        EndCase{
+            "OutputCannotBeCreated", {"prog.com", "nodir/out.hex"}, "romcv: can't open output file!\n", 1, kInputsOnly},
+        EndCase{
+            "EmptyListingNameAtEnd", {"prog.com", "-t"}, "romcv:  can't open symbol table file, \n", 1, kInputsOnly},
+        EndCase{"EmptyListingNameBeforeDash",
+                {"-t-l", "prog.com"},
+                "romcv:  can't open symbol table file, \n",
+                1,
                 kInputsOnly},
-        EndCase{"EmptyListingNameAtEnd", {"prog.com", "-t"}, "romcv:  can't open symbol table file, \n", 1,
+        EndCase{"LetterAfterListingNameIsPartOfIt",
+                {"-tprog.syml", "prog.com"},
+                "romcv:  can't open symbol table file, prog.syml\n",
+                1,
                 kInputsOnly},
-        EndCase{"EmptyListingNameBeforeDash", {"-t-l", "prog.com"}, "romcv:  can't open symbol table file, \n", 1,
-                kInputsOnly},
-        EndCase{"LetterAfterListingNameIsPartOfIt", {"-tprog.syml", "prog.com"},
-                "romcv:  can't open symbol table file, prog.syml\n", 1, kInputsOnly},
         EndCase{"ListingNameEndsAtOtherCharacter", {"-tprog.sym/x", "prog.com"}, kInvalid, 0, kInputsOnly},
         EndCase{"ExitAlone", {"-x"}, "", 0, kInputsOnly},
         EndCase{"ExitUpperCase", {"prog.com", "-lXl"}, "", 0, kInputsOnly},
         EndCase{"ExitAfterUnknownLetter", {"-q", "-x", "prog.com"}, kInvalid, 0, kInputsOnly},
         EndCase{"ExitAfterBaseWithoutDigits", {"prog.com", "-bx"}, "", 0, kInputsOnly},
-        EndCase{"ExitLeavesNamedOutputEmpty", {"prog.com", "out.hex", "-x"}, "", 0,
-                {"out.hex", "prog.com", "prog.sym"}}),
+        EndCase{
+            "ExitLeavesNamedOutputEmpty", {"prog.com", "out.hex", "-x"}, "", 0, {"out.hex", "prog.com", "prog.sym"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultNames, ListingMissingLeavesTheDefaultOutputEmpty) {
@@ -109,11 +117,11 @@ TEST(DefaultNames, AreCutAtTheFirstPeriodOfTheLastComponent) {
   struct Case {
     std::string image, listing, output;
   };
-  for (const Case& c : {Case{"a.b.c", "a.sym", "a.hex"}, Case{"prog", "prog.sym", "prog.hex"},
-                        Case{"prog.com", "prog.sym", "prog.hex"},
-                        Case{"my.dir/hello.com", "my.dir/hello.sym", "my.dir/hello.hex"},
-                        Case{"d.x/p.q.r", "d.x/p.sym", "d.x/p.hex"}, Case{"d.x/prog", "d.x/prog.sym", "d.x/prog.hex"},
-                        Case{"sub/.p.com", "sub/.p.sym", "sub/.p.hex"}, Case{"a.b/c.d/e", "a.b/c.d/e.sym", "a.b/c.d/e.hex"}}) {
+  for (const Case& c :
+       {Case{"a.b.c", "a.sym", "a.hex"}, Case{"prog", "prog.sym", "prog.hex"}, Case{"prog.com", "prog.sym", "prog.hex"},
+        Case{"my.dir/hello.com", "my.dir/hello.sym", "my.dir/hello.hex"}, Case{"d.x/p.q.r", "d.x/p.sym", "d.x/p.hex"},
+        Case{"d.x/prog", "d.x/prog.sym", "d.x/prog.hex"}, Case{"sub/.p.com", "sub/.p.sym", "sub/.p.hex"},
+        Case{"a.b/c.d/e", "a.b/c.d/e.sym", "a.b/c.d/e.hex"}}) {
     SCOPED_TRACE(c.image);
     Sandbox sb;
     sb.write(c.image, prog_image());
@@ -140,9 +148,9 @@ TEST(BaseOption, TakesTheHexNumberThatFollows) {
     std::vector<std::string> options;
     uint16_t base;
   };
-  for (const Case& c : {Case{{}, 0x100}, Case{{"-b"}, 0}, Case{{"-b12345"}, 0x2345}, Case{{"-bAbC"}, 0xabc},
-                        Case{{"-b100c"}, 0x100c}, Case{{"-b100l"}, 0x100}, Case{{"-B0f0"}, 0xf0},
-                        Case{{"-b200", "-b300"}, 0x300}, Case{{"-b-"}, 0}}) {
+  for (const Case& c :
+       {Case{{}, 0x100}, Case{{"-b"}, 0}, Case{{"-b12345"}, 0x2345}, Case{{"-bAbC"}, 0xabc}, Case{{"-b100c"}, 0x100c},
+        Case{{"-b100l"}, 0x100}, Case{{"-B0f0"}, 0xf0}, Case{{"-b200", "-b300"}, 0x300}, Case{{"-b-"}, 0}}) {
     std::vector<std::string> args{"prog.com"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -190,9 +198,9 @@ TEST(StandardOutput, TakesTheRecordsAfterTheSummary) {
     std::vector<std::string> args;
     std::vector<std::string> files_after;
   };
-  for (const Case& c : {Case{{"prog.com", "-."}, {"prog.com", "prog.sym"}},
-                        Case{{".", "prog.com"}, {"prog.com", "prog.sym"}},
-                        Case{{"prog.com", "out.hex", "."}, {"out.hex", "prog.com", "prog.sym"}}}) {
+  for (const Case& c :
+       {Case{{"prog.com", "-."}, {"prog.com", "prog.sym"}}, Case{{".", "prog.com"}, {"prog.com", "prog.sym"}},
+        Case{{"prog.com", "out.hex", "."}, {"out.hex", "prog.com", "prog.sym"}}}) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Sandbox sb;
     write_prog(sb);

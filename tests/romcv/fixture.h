@@ -84,8 +84,8 @@ inline std::string sym_line(uint16_t value, const std::string& name) {
 
 // The listing of a link that defines no symbol of its own.
 inline std::string linker_listing(uint16_t corg, uint16_t cend, uint16_t dorg, uint16_t dend) {
-  return sym_line(corg, "_Corg_") + sym_line(cend, "_Cend_") + sym_line(dorg, "_Dorg_") +
-         sym_line(dend, "_Dend_") + sym_line(dend, "_Uorg_") + sym_line(dend, "_Uend_");
+  return sym_line(corg, "_Corg_") + sym_line(cend, "_Cend_") + sym_line(dorg, "_Dorg_") + sym_line(dend, "_Dend_") +
+         sym_line(dend, "_Uorg_") + sym_line(dend, "_Uend_");
 }
 
 // n bytes counting up from `first`, wrapping at 0xFF.
@@ -111,8 +111,8 @@ inline Bytes slice(const Bytes& b, std::size_t from, std::size_t n) {
 
 inline std::string summary(uint16_t base, uint16_t corg, uint16_t cend, uint16_t dorg, uint16_t dend) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Base: %4x  Corg: %4x  Cend: %4x  Dorg: %4x  Dend: %4x\n", base, corg, cend,
-                dorg, dend);
+  std::snprintf(buf, sizeof buf, "Base: %4x  Corg: %4x  Cend: %4x  Dorg: %4x  Dend: %4x\n", base, corg, cend, dorg,
+                dend);
   return buf;
 }
 

@@ -37,15 +37,14 @@ TEST_P(InfoWord, PrintsOnStandardOutputAndConvertsNothing) {
   EXPECT_EQ(sb.read("prog.com"), prog_image());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, InfoWord,
-    testing::Values(InfoCase{"help_alone", {"--help"}, &kHelp},
-                    InfoCase{"version_alone", {"--version"}, &kVersion},
-                    InfoCase{"help_after_the_names", {"prog.com", "out.hex", "--help"}, &kHelp},
-                    InfoCase{"version_after_options", {"-?", "prog.com", "--version"}, &kVersion},
-                    InfoCase{"help_after_x", {"-x", "--help"}, &kHelp},
-                    InfoCase{"first_of_the_two_decides", {"--version", "--help"}, &kVersion}),
-    [](const testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, InfoWord,
+                         testing::Values(InfoCase{"help_alone", {"--help"}, &kHelp},
+                                         InfoCase{"version_alone", {"--version"}, &kVersion},
+                                         InfoCase{"help_after_the_names", {"prog.com", "out.hex", "--help"}, &kHelp},
+                                         InfoCase{"version_after_options", {"-?", "prog.com", "--version"}, &kVersion},
+                                         InfoCase{"help_after_x", {"-x", "--help"}, &kHelp},
+                                         InfoCase{"first_of_the_two_decides", {"--version", "--help"}, &kVersion}),
+                         [](const testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.name); });
 
 // Any other word that begins with '-' or '.' is an option string.
 struct OptionCase {
@@ -69,27 +68,26 @@ TEST_P(LookAlike, IsCarriedOutAsOptionLetters) {
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"prog.com", "prog.sym"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, LookAlike,
-    testing::Values(
-        // h and e are no letters, x ends the run.
-        OptionCase{"hex", {"prog.com", "--hex"}, kInvalid + kInvalid, 0},
-        // h, e and p are no letters, l sets lower case, x ends the run.
-        OptionCase{"helpx", {"prog.com", "--helpx"}, kInvalid + kInvalid + kInvalid, 0},
-        OptionCase{"version_with_x",
-                   {"prog.com", "-versionx"},
-                   kInvalid + kInvalid + kInvalid + kInvalid + kInvalid + kInvalid,
-                   0},
-        // Options alone and no image: the usage line, status 1.
-        OptionCase{"capitals", {"--HELP"}, kInvalid + kInvalid + kInvalid + kUsage, 1},
-        OptionCase{"one_dash", {"-help"}, kInvalid + kInvalid + kInvalid + kUsage, 1},
-        OptionCase{"dot", {".-help"}, kInvalid + kInvalid + kInvalid + kUsage, 1}),
-    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, LookAlike,
+                         testing::Values(
+                             // h and e are no letters, x ends the run.
+                             OptionCase{"hex", {"prog.com", "--hex"}, kInvalid + kInvalid, 0},
+                             // h, e and p are no letters, l sets lower case, x ends the run.
+                             OptionCase{"helpx", {"prog.com", "--helpx"}, kInvalid + kInvalid + kInvalid, 0},
+                             OptionCase{"version_with_x",
+                                        {"prog.com", "-versionx"},
+                                        kInvalid + kInvalid + kInvalid + kInvalid + kInvalid + kInvalid,
+                                        0},
+                             // Options alone and no image: the usage line, status 1.
+                             OptionCase{"capitals", {"--HELP"}, kInvalid + kInvalid + kInvalid + kUsage, 1},
+                             OptionCase{"one_dash", {"-help"}, kInvalid + kInvalid + kInvalid + kUsage, 1},
+                             OptionCase{"dot", {".-help"}, kInvalid + kInvalid + kInvalid + kUsage, 1}),
+                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 TEST(RomcvHelpText, ShowsTheSynopsisAndEveryOption) {
   EXPECT_EQ(kHelp.substr(0, kHelp.find('\n') + 1), kUsage);
-  for (const char* option : {"b<hex>", " l ", " s ", "t<name>", " x ", " . ", " ? ", "--help", "--version",
-                             ".hex", ".sym", "first period", "romcv(1)"}) {
+  for (const char* option : {"b<hex>", " l ", " s ", "t<name>", " x ", " . ", " ? ", "--help", "--version", ".hex",
+                             ".sym", "first period", "romcv(1)"}) {
     EXPECT_NE(kHelp.find(option), std::string::npos) << option;
   }
   std::istringstream lines(kHelp);

@@ -83,19 +83,30 @@ TEST(Records, ARangePastTheEndOfTheImageIsAnError) {
   };
   const Bytes twenty = com_image(0x103, pattern(17, 0xE0));
   for (const Case& c : {
-           Case{"CodeRunsPastTheEnd", {}, linker_listing(0x103, 0x200, 0x400, 0x410), twenty, "prog.hex",
+           Case{"CodeRunsPastTheEnd",
+                {},
+                linker_listing(0x103, 0x200, 0x400, 0x410),
+                twenty,
+                "prog.hex",
                 join(data_records(0x100, slice(twenty, 0, 3)), data_records(0x103, slice(twenty, 3, 17)))},
-           Case{"DataRunsPastTheEnd", {}, linker_listing(0x103, 0x105, 0x105, 0x120), twenty, "prog.hex",
+           Case{"DataRunsPastTheEnd",
+                {},
+                linker_listing(0x103, 0x105, 0x105, 0x120),
+                twenty,
+                "prog.hex",
                 join(join(data_records(0x100, slice(twenty, 0, 3)), data_records(0x103, slice(twenty, 3, 2))),
                      data_records(0x105, slice(twenty, 5, 15)))},
            // No code, and data beyond the image: no record at all.
-           Case{"DataBeyondTheEnd", {"-b100"}, linker_listing(0x100, 0x100, 0x200, 0x210), pattern(16), "prog.hex",
-                {}},
+           Case{"DataBeyondTheEnd", {"-b100"}, linker_listing(0x100, 0x100, 0x200, 0x210), pattern(16), "prog.hex", {}},
            Case{"EmptyImage", {"-b103"}, linker_listing(0x103, 0x104, 0x104, 0x104), {}, "prog.hex", {}},
            // A blank after b: base 0, and 100 names the output. The jump goes
            // out at 0; the code lies at offset 0x103, past the end.
-           Case{"BlankAfterTheBaseOption", {"-b", "100"}, linker_listing(0x103, 0x110, 0x110, 0x118), prog_image(),
-                "100", data_records(0, slice(prog_image(), 0, 3))},
+           Case{"BlankAfterTheBaseOption",
+                {"-b", "100"},
+                linker_listing(0x103, 0x110, 0x110, 0x118),
+                prog_image(),
+                "100",
+                data_records(0, slice(prog_image(), 0, 3))},
        }) {
     SCOPED_TRACE(c.name);
     Sandbox sb;

@@ -31,8 +31,7 @@ TEST(ImageErrors, AFailedSeekIsAReadError) {
     SCOPED_TRACE(base);
     Sandbox sb;
     sb.write("prog.sym", kProgListing);
-    RunResult r = sb.run_romcv({"/dev/stdin", "out.hex", "-tprog.sym", base},
-                               testsupport::to_string(prog_image()));
+    RunResult r = sb.run_romcv({"/dev/stdin", "out.hex", "-tprog.sym", base}, testsupport::to_string(prog_image()));
     EXPECT_EQ(r.output.substr(first_line(r.output).size()), kReadError);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(sb.read("out.hex"), Bytes{});

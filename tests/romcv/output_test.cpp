@@ -113,8 +113,8 @@ TEST(InProcess, EveryEndIsAReturn) {
   write_prog(sb);
   const std::string image = sb.path("prog.com").string();
   const std::string hex = sb.path("out.hex").string();
-  for (const Case& c : {Case{{"romcv"}, 1, kUsage}, Case{{"romcv", "-x"}, 0, ""},
-                        Case{{"romcv", "-?"}, 0, kMenu}, Case{{"romcv", "-q", "-X"}, 0, kInvalid}}) {
+  for (const Case& c : {Case{{"romcv"}, 1, kUsage}, Case{{"romcv", "-x"}, 0, ""}, Case{{"romcv", "-?"}, 0, kMenu},
+                        Case{{"romcv", "-q", "-X"}, 0, kInvalid}}) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();

@@ -26,8 +26,8 @@ CallTable table(const std::string& routine, const std::vector<Row>& rows) {
   t.routine = routine;
   for (const Row& r : rows) {
     uint16_t de = r.remainder < 0 ? r.de : static_cast<uint16_t>(r.remainder);
-    t.calls.push_back({r.label, imm(r.hl), imm(r.de), imm(kBc),
-                       "|" + hex4(r.result) + " " + hex4(de) + " " + hex4(kBc)});
+    t.calls.push_back(
+        {r.label, imm(r.hl), imm(r.de), imm(kBc), "|" + hex4(r.result) + " " + hex4(de) + " " + hex4(kBc)});
   }
   return t;
 }
@@ -149,27 +149,26 @@ CallTable compare_table(const std::string& routine, const std::vector<CompareRow
 
 INSTANTIATE_TEST_SUITE_P(
     Compare, Arithmetic,
-    ::testing::Values(
-        ArithmeticCase{"Ucmp", compare_table("UCMP", {{"0 with 0", 0, 0, "Z-"},
-                                                      {"0 with 1", 0, 1, "-C"},
-                                                      {"1 with 0", 1, 0, "--"},
-                                                      {"65535 with 0", 0xFFFF, 0, "--"},
-                                                      {"0 with 65535", 0, 0xFFFF, "-C"},
-                                                      {"65535 with 65535", 0xFFFF, 0xFFFF, "Z-"},
-                                                      {"32768 with 32767", 0x8000, 0x7FFF, "--"},
-                                                      {"low bytes decide", 0x1234, 0x1235, "-C"},
-                                                      {"high bytes decide", 0x1300, 0x12FF, "--"}})},
-        ArithmeticCase{"Scmp", compare_table("SCMP", {{"0 with 0", 0, 0, "Z-"},
-                                                      {"-1 with 0", 0xFFFF, 0, "-C"},
-                                                      {"0 with -1", 0, 0xFFFF, "--"},
-                                                      {"-32768 with 32767", 0x8000, 0x7FFF, "-C"},
-                                                      {"32767 with -32768", 0x7FFF, 0x8000, "--"},
-                                                      {"-32768 with -32768", 0x8000, 0x8000, "Z-"},
-                                                      {"-2 with -1", 0xFFFE, 0xFFFF, "-C"},
-                                                      {"-32768 with -1", 0x8000, 0xFFFF, "-C"},
-                                                      {"-1 with -32768", 0xFFFF, 0x8000, "--"},
-                                                      {"1 with 2", 1, 2, "-C"},
-                                                      {"low bytes decide", 0x1235, 0x1234, "--"}})}),
+    ::testing::Values(ArithmeticCase{"Ucmp", compare_table("UCMP", {{"0 with 0", 0, 0, "Z-"},
+                                                                    {"0 with 1", 0, 1, "-C"},
+                                                                    {"1 with 0", 1, 0, "--"},
+                                                                    {"65535 with 0", 0xFFFF, 0, "--"},
+                                                                    {"0 with 65535", 0, 0xFFFF, "-C"},
+                                                                    {"65535 with 65535", 0xFFFF, 0xFFFF, "Z-"},
+                                                                    {"32768 with 32767", 0x8000, 0x7FFF, "--"},
+                                                                    {"low bytes decide", 0x1234, 0x1235, "-C"},
+                                                                    {"high bytes decide", 0x1300, 0x12FF, "--"}})},
+                      ArithmeticCase{"Scmp", compare_table("SCMP", {{"0 with 0", 0, 0, "Z-"},
+                                                                    {"-1 with 0", 0xFFFF, 0, "-C"},
+                                                                    {"0 with -1", 0, 0xFFFF, "--"},
+                                                                    {"-32768 with 32767", 0x8000, 0x7FFF, "-C"},
+                                                                    {"32767 with -32768", 0x7FFF, 0x8000, "--"},
+                                                                    {"-32768 with -32768", 0x8000, 0x8000, "Z-"},
+                                                                    {"-2 with -1", 0xFFFE, 0xFFFF, "-C"},
+                                                                    {"-32768 with -1", 0x8000, 0xFFFF, "-C"},
+                                                                    {"-1 with -32768", 0xFFFF, 0x8000, "--"},
+                                                                    {"1 with 2", 1, 2, "-C"},
+                                                                    {"low bytes decide", 0x1235, 0x1234, "--"}})}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

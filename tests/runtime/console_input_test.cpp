@@ -28,16 +28,15 @@ TEST(ConsoleInput, GetsStoresWhatFitsWithANulAndCountsIt) {
   t.after = "CALL SHOWBUF";
   t.data = "BIG:: DS 300\n";
   t.input = "hello\rtoolong\rabc\r\rdef\r" + long_line + "\r";
-  t.calls = {
-      {"a word", "BUF", "16", "0B00CH", "hello\r|hello.GHIJKLMNOP 0005 0010 B00C"},
-      {"size 0 reads nothing", "BUF", "0", "0B00CH", "|ABCDEFGHIJKLMNOP 0000 0000 B00C"},
-      {"size 4 keeps 3 characters", "BUF", "4", "0B00CH", "too\r|too.EFGHIJKLMNOP 0003 0004 B00C"},
-      {"size 1 keeps only the NUL", "BUF", "1", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0001 B00C"},
-      {"an empty line", "BUF", "16", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0010 B00C"},
-      {"size 65535 is room for 255", "BUF+4", "0FFFFH", "0B00CH", "def\r|ABCDdef.IJKLMNOP 0003 FFFF B00C"},
-      {"a long line stops at 255", "BIG", "0FFFFH", "0B00CH",
-       std::string(255, 'x') + "\r|ABCDEFGHIJKLMNOP 00FF FFFF B00C"},
-      {"the end of the input", "BUF", "16", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0010 B00C"}};
+  t.calls = {{"a word", "BUF", "16", "0B00CH", "hello\r|hello.GHIJKLMNOP 0005 0010 B00C"},
+             {"size 0 reads nothing", "BUF", "0", "0B00CH", "|ABCDEFGHIJKLMNOP 0000 0000 B00C"},
+             {"size 4 keeps 3 characters", "BUF", "4", "0B00CH", "too\r|too.EFGHIJKLMNOP 0003 0004 B00C"},
+             {"size 1 keeps only the NUL", "BUF", "1", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0001 B00C"},
+             {"an empty line", "BUF", "16", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0010 B00C"},
+             {"size 65535 is room for 255", "BUF+4", "0FFFFH", "0B00CH", "def\r|ABCDdef.IJKLMNOP 0003 FFFF B00C"},
+             {"a long line stops at 255", "BIG", "0FFFFH", "0B00CH",
+              std::string(255, 'x') + "\r|ABCDEFGHIJKLMNOP 00FF FFFF B00C"},
+             {"the end of the input", "BUF", "16", "0B00CH", "\r|.BCDEFGHIJKLMNOP 0000 0010 B00C"}};
   expect_calls(t);
 }
 

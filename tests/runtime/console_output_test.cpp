@@ -18,17 +18,16 @@ struct OutputRow {
   std::string hl_shown = "";  // HL as printed when it is not hl_value, e.g. {LABEL}
 };
 
-CallTable output_table(const std::string& routine, const std::vector<OutputRow>& rows,
-                       const std::string& data = "") {
+CallTable output_table(const std::string& routine, const std::vector<OutputRow>& rows, const std::string& data = "") {
   CallTable t;
   t.routine = routine;
   t.after = "CALL SHOWALL";
   t.data = data;
   for (const OutputRow& r : rows)
-    t.calls.push_back({r.label, r.hl, "0D00EH", "0B00CH",
-                       r.written + "|" + hex4(r.a_value) + " " + (r.hl_shown.empty() ? hex4(r.hl_value) : r.hl_shown) +
-                           " D00E B00C",
-                       r.a});
+    t.calls.push_back(
+        {r.label, r.hl, "0D00EH", "0B00CH",
+         r.written + "|" + hex4(r.a_value) + " " + (r.hl_shown.empty() ? hex4(r.hl_value) : r.hl_shown) + " D00E B00C",
+         r.a});
   return t;
 }
 
@@ -51,30 +50,23 @@ const OutputCase kOutput[] = {
     {"Putc", output_table("PUTC", {{"a letter", "1234H", 0x1234, "x", "'x'", 'x'},
                                    {"a blank", "0", 0, " ", "' '", ' '},
                                    {"a byte with the top bit", "0FFFFH", 0xFFFF, "\xC1", "0C1H", 0xC1}})},
-    {"Puts", output_table("PUTS", {{"the empty string", "EMPTY", 0, "", "5AH", 0x5A, "{EMPTY}"},
-                                   {"a sentence", "HELLO", 0, "Hello, world.", "5AH", 0x5A, "{HELLO}"},
-                                   {"stops at the first NUL", "TWO", 0, "one", "5AH", 0x5A, "{TWO}"}},
+    {"Puts", output_table("PUTS",
+                          {{"the empty string", "EMPTY", 0, "", "5AH", 0x5A, "{EMPTY}"},
+                           {"a sentence", "HELLO", 0, "Hello, world.", "5AH", 0x5A, "{HELLO}"},
+                           {"stops at the first NUL", "TWO", 0, "one", "5AH", 0x5A, "{TWO}"}},
                           "EMPTY:: DB 0\nHELLO:: DB 'Hello, world.',0\nTWO::   DB 'one',0,'two',0\n")},
-    {"Putu", output_table("PUTU", {number("zero", 0, "0"),
-                                   number("one digit", 9, "9"),
-                                   number("ten", 10, "10"),
-                                   number("a hundred", 100, "100"),
-                                   number("five digits", 12345, "12345"),
-                                   number("32768 is unsigned", 0x8000, "32768"),
-                                   number("65535", 0xFFFF, "65535")})},
-    {"Putd", output_table("PUTD", {number("zero", 0, "0"),
-                                   number("one", 1, "1"),
-                                   number("minus one", 0xFFFF, "-1"),
-                                   number("minus ten", static_cast<uint16_t>(-10), "-10"),
-                                   number("32767", 0x7FFF, "32767"),
-                                   number("-32767", 0x8001, "-32767"),
-                                   number("-32768", 0x8000, "-32768")})},
-    {"Puth", output_table("PUTH", {number("zero", 0, "0000"),
-                                   number("65535", 0xFFFF, "FFFF"),
-                                   number("each digit in its place", 0x1234, "1234"),
-                                   number("letters in upper case", 0xABCD, "ABCD"),
-                                   number("the digits around 9 and A", 0x9A09, "9A09"),
-                                   number("F0h", 0x00F0, "00F0")})},
+    {"Putu", output_table("PUTU", {number("zero", 0, "0"), number("one digit", 9, "9"), number("ten", 10, "10"),
+                                   number("a hundred", 100, "100"), number("five digits", 12345, "12345"),
+                                   number("32768 is unsigned", 0x8000, "32768"), number("65535", 0xFFFF, "65535")})},
+    {"Putd",
+     output_table("PUTD", {number("zero", 0, "0"), number("one", 1, "1"), number("minus one", 0xFFFF, "-1"),
+                           number("minus ten", static_cast<uint16_t>(-10), "-10"), number("32767", 0x7FFF, "32767"),
+                           number("-32767", 0x8001, "-32767"), number("-32768", 0x8000, "-32768")})},
+    {"Puth",
+     output_table("PUTH",
+                  {number("zero", 0, "0000"), number("65535", 0xFFFF, "FFFF"),
+                   number("each digit in its place", 0x1234, "1234"), number("letters in upper case", 0xABCD, "ABCD"),
+                   number("the digits around 9 and A", 0x9A09, "9A09"), number("F0h", 0x00F0, "00F0")})},
 };
 INSTANTIATE_TEST_SUITE_P(Runtime, ConsoleOutput, ::testing::ValuesIn(kOutput),
                          [](const auto& info) { return info.param.name; });

@@ -13,10 +13,9 @@
 namespace runtime_test {
 namespace {
 
-const std::set<std::string> kRoutines = {
-    "PUTC", "PUTS", "PUTNL",  "PUTU",    "PUTD",    "PUTH", "GETC",   "GETS",   "MUL",
-    "UDIV", "UREM", "SDIV",   "SREM",    "LSHIFT",  "URSHIFT", "SRSHIFT", "UCMP",   "SCMP",
-    "MEMCPY", "MEMSET", "MEMCMP", "STRCPY", "STRCMP", "STRLEN"};
+const std::set<std::string> kRoutines = {"PUTC", "PUTS", "PUTNL",  "PUTU",   "PUTD",   "PUTH",   "GETC",    "GETS",
+                                         "MUL",  "UDIV", "UREM",   "SDIV",   "SREM",   "LSHIFT", "URSHIFT", "SRSHIFT",
+                                         "UCMP", "SCMP", "MEMCPY", "MEMSET", "MEMCMP", "STRCPY", "STRCMP",  "STRLEN"};
 
 struct SearchCase {
   std::string routine;

@@ -50,9 +50,9 @@ std::string command_file(const MachineSetup& setup) {
   c += "set sio nomap\nset sio tty\nset sio bell\nset sio nosleep\nset sio quiet\n";
   c += "load program.com 100\n";
   c += "load handler.bin " + base + "\n";
-  c += "d 0 76\n";                                                            // warm boot: HALT
+  c += "d 0 76\n";  // warm boot: HALT
   c += "d 5 c3\nd 6 " + hex4(kHandlerBase & 0xFF) + "\nd 7 " + hex4(kHandlerBase >> 8) + "\n";
-  c += "d " + stack + " 0\nd " + hex4(kHandlerBase - 1u) + " 0\n";            // return address 0
+  c += "d " + stack + " 0\nd " + hex4(kHandlerBase - 1u) + " 0\n";  // return address 0
   c += "d sp " + stack + "\n";
   c += "attach sio input.txt\n";
   c += "set console log=session.log\n";
@@ -96,8 +96,10 @@ MachineRun run_com(const Bytes& image, const MachineSetup& setup) {
   BoundedRun sim = run_bounded(kAltairz80, {"-q", "machine.sim"}, sb.dir(), setup.time_limit);
   MachineRun run;
   run.timed_out = sim.timed_out;
-  if (sb.exists("session.log")) run.log = to_string(sb.read("session.log"));
-  else run.log = sim.output;
+  if (sb.exists("session.log"))
+    run.log = to_string(sb.read("session.log"));
+  else
+    run.log = sim.output;
   read_session(run.log, run);
   return run;
 }

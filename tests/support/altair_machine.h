@@ -30,7 +30,7 @@ struct MachineRun {
   std::string stop;     // the simulator's reason for stopping, e.g. "HALT instruction"
   uint16_t pc = 0;      // where it stopped (a HALT's own address)
   bool timed_out = false;
-  std::string log;      // the simulator's whole session, for messages
+  std::string log;  // the simulator's whole session, for messages
 
   // The program ended by returning, or through system call 0, at the HALT at 0.
   bool warm_boot() const { return !timed_out && stop == "HALT instruction" && pc == 0; }

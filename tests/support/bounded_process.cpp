@@ -73,8 +73,7 @@ BoundedRun run_bounded(const std::string& program, const std::vector<std::string
 
   BoundedRun result;
   int status = 0;
-  result.timed_out = !drain_until(out_pipe[0], deadline, result.output) ||
-                     !wait_until(pid, deadline, status);
+  result.timed_out = !drain_until(out_pipe[0], deadline, result.output) || !wait_until(pid, deadline, status);
   close(out_pipe[0]);
   if (result.timed_out) {
     kill(pid, SIGKILL);

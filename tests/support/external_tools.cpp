@@ -26,8 +26,8 @@ Bytes objcopy_read_hex(const Sandbox& sb, const std::string& hex_name) {
 Bytes srec_cat_read_hex(const Sandbox& sb, const std::string& hex_name, uint16_t base) {
   // -offset moves the records down so that the binary output, which srec_cat
   // writes from address 0, starts at the base.
-  RunResult r = sb.run(kSrecCat, {hex_name, "-Intel", "-offset", "-" + std::to_string(base), "-o",
-                                  "srec_cat_out.bin", "-Binary"});
+  RunResult r = sb.run(
+      kSrecCat, {hex_name, "-Intel", "-offset", "-" + std::to_string(base), "-o", "srec_cat_out.bin", "-Binary"});
   EXPECT_EQ(r.status, 0) << "srec_cat failed:\n" << r.output;
   return sb.exists("srec_cat_out.bin") ? sb.read("srec_cat_out.bin") : Bytes{};
 }

@@ -98,7 +98,8 @@ Bytes prog_image(const ProgLayout& l) {
   pieces.push_back({l.code, {0x31, static_cast<uint8_t>(l.stktop & 0xFF), static_cast<uint8_t>(l.stktop >> 8), 0xC9}});
   pieces.push_back({l.data, le(static_cast<uint16_t>(udata_end(l) + l.memry_add))});
   // The jump is stored last, over whatever lies at the base.
-  if (l.jump) pieces.push_back({l.base, {0xC3, static_cast<uint8_t>(l.code & 0xFF), static_cast<uint8_t>(l.code >> 8)}});
+  if (l.jump)
+    pieces.push_back({l.base, {0xC3, static_cast<uint8_t>(l.code & 0xFF), static_cast<uint8_t>(l.code >> 8)}});
   return image_at(l.base, prog_image_size(l), pieces);
 }
 

@@ -71,7 +71,8 @@ Bytes prog_rsm(const ProgLayout& l);
 // The verbose lines of a link of prog.o around the summary line, for the
 // com format and a base of 0x100.
 inline const std::string kProgVerboseBefore = "pass1 module: prog.o\npass2 (30)\nFormat 'com' (0),  Cpuid: 1\n";
-inline const std::string kProgVerboseAfter = "Cbase: ffffff00,  Dbase: ffffff00\npass2 reading: prog.o\npass2 cleanup\n";
+inline const std::string kProgVerboseAfter =
+    "Cbase: ffffff00,  Dbase: ffffff00\npass2 reading: prog.o\npass2 cleanup\n";
 
 // The side file next to an output: everything from the output name's last
 // "." replaced by the extension, or the extension appended.

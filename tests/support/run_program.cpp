@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -73,8 +73,10 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
     if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
   for (const auto& [k, v] : env) {
-    if (v == kUnset) vars.erase(k);
-    else vars[k] = v;
+    if (v == kUnset)
+      vars.erase(k);
+    else
+      vars[k] = v;
   }
   std::vector<std::string> env_strings;
   for (const auto& [k, v] : vars) env_strings.push_back(k + "=" + v);
@@ -99,8 +101,10 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(fileno(err_file.get()), 2);
-    close(in_pipe[0]); close(in_pipe[1]);
-    close(out_pipe[0]); close(out_pipe[1]);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
     if (chdir(dir_.c_str()) != 0) _exit(127);
     if (address_space_limit_ != 0) {
       rlimit limit{};
@@ -119,7 +123,10 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
   size_t fed = 0;
   int in_fd = in_pipe[1];
   fcntl(in_fd, F_SETFL, O_NONBLOCK);
-  if (input.empty()) { close(in_fd); in_fd = -1; }
+  if (input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
   char buf[65536];
   for (;;) {
     pollfd fds[2];
@@ -134,7 +141,10 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
       ssize_t w = ::write(in_fd, input.data() + fed, input.size() - fed);
       if (w > 0) fed += static_cast<size_t>(w);
       if (w < 0 && errno != EAGAIN) fed = input.size();
-      if (fed >= input.size()) { close(in_fd); in_fd = -1; }
+      if (fed >= input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t r = ::read(out_pipe[0], buf, sizeof buf);

@@ -43,15 +43,13 @@ class Sandbox {
   // test's own with `env` added (a value of "\x01" removes the variable);
   // `input` is fed to standard input.
   RunResult run(const std::string& program, const std::vector<std::string>& args,
-                const std::map<std::string, std::string>& env = {},
-                const std::string& input = "") const;
+                const std::map<std::string, std::string>& env = {}, const std::string& input = "") const;
 
   // Programs run from now on get at most this much address space (setrlimit
   // in the child); 0, the default, leaves the limit as it is.
   void limit_address_space(uint64_t bytes) { address_space_limit_ = bytes; }
 
-  RunResult run_linker(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env = {}) const;
+  RunResult run_linker(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const;
   RunResult run_romcv(const std::vector<std::string>& args, const std::string& input = "") const;
 
  private:

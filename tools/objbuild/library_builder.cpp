@@ -127,8 +127,8 @@ Bytes Library::build() const {
       d.block = e->kind == Entry::MODULE ? l.module_blocks[e->module] : e->block;
       entries.push_back(d);
     }
-    objfmt::encode_directory_block(out.data() + size_t{l.dir_blocks[i]} * LIB_BLOCK, i == 0 ? LIBRARY_MAGIC : 0,
-                                   next, entries);
+    objfmt::encode_directory_block(out.data() + size_t{l.dir_blocks[i]} * LIB_BLOCK, i == 0 ? LIBRARY_MAGIC : 0, next,
+                                   entries);
   }
 
   for (size_t m = 0; m < modules_.size(); ++m) {

@@ -32,8 +32,14 @@ using Bytes = objfmt::Bytes;
 
 // The format's names, as the builder's users spell them.
 enum SymType : uint8_t {
-  ABS = objfmt::kAbsolute, CODE = objfmt::kCode, DATA = objfmt::kData, COMMON = objfmt::kCommon,
-  REL = objfmt::kRelative, ROOT = objfmt::kRoot, EXTERN = objfmt::kExternal, WEAK = objfmt::kWeak,
+  ABS = objfmt::kAbsolute,
+  CODE = objfmt::kCode,
+  DATA = objfmt::kData,
+  COMMON = objfmt::kCommon,
+  REL = objfmt::kRelative,
+  ROOT = objfmt::kRoot,
+  EXTERN = objfmt::kExternal,
+  WEAK = objfmt::kWeak,
   UDATA = objfmt::kUdata
 };
 constexpr uint8_t GLOBAL = objfmt::kGlobalFlag, ROOTSYM = objfmt::kRootFlag;
@@ -57,21 +63,32 @@ void put_word(Bytes& out, uint16_t w);
 // used wherever an item takes an operand (byte, branch, relword, entry, expr)
 // or, through Module::word, as an item that stores its value as a word.
 namespace op {
-Bytes constant(uint16_t v);                 // shortest: 0x30+v (0..15), 0x40+(-v-1) (-1..-16), 0x5n b (-2048..2047), else 0xF3 w
-Bytes word(uint16_t v);                     // always 0xF3 w
-Bytes zero();                               // 0xF0
-Bytes value(uint16_t n);                    // 0x6n b: value slot n (n < 4096)
-Bytes symbol(uint16_t n);                   // 0x7n b: symbol slot n (n < 4096)
-Bytes symbol_plus(uint16_t n, uint16_t w);  // 0xDn b w: symbol slot n + w (valid only inside another item)
-Bytes code(uint16_t off);                   // 0xAn b when off < 4096, else 0xF7 w
-Bytes data(uint16_t off);                   // 0xBn b / 0xF8 w
-Bytes udata(uint16_t off);                  // 0xCn b / 0xFB w
+Bytes constant(uint16_t v);  // shortest: 0x30+v (0..15), 0x40+(-v-1) (-1..-16), 0x5n b (-2048..2047), else 0xF3 w
+Bytes word(uint16_t v);      // always 0xF3 w
+Bytes zero();                // 0xF0
+Bytes value(uint16_t n);     // 0x6n b: value slot n (n < 4096)
+Bytes symbol(uint16_t n);    // 0x7n b: symbol slot n (n < 4096)
+Bytes symbol_plus(uint16_t n, uint16_t w);               // 0xDn b w: symbol slot n + w (valid only inside another item)
+Bytes code(uint16_t off);                                // 0xAn b when off < 4096, else 0xF7 w
+Bytes data(uint16_t off);                                // 0xBn b / 0xF8 w
+Bytes udata(uint16_t off);                               // 0xCn b / 0xFB w
 Bytes expr(uint8_t op, const Bytes& a, const Bytes& b);  // 0x20+op, op 0..10 (two operands)
 Bytes expr1(uint8_t op, const Bytes& a);                 // 0x20+op, op 11..15 (one operand)
 enum Op : uint8_t {
-  ADD = objfmt::kAdd, SUB = objfmt::kSub, MUL = objfmt::kMul, DIV = objfmt::kDiv, MOD = objfmt::kMod,
-  AND = objfmt::kAnd, OR = objfmt::kOr, XOR = objfmt::kXor, SHR = objfmt::kShr, SHL = objfmt::kShl,
-  NOT = objfmt::kNot, NEG = objfmt::kNeg, HIGH = objfmt::kHigh, LOW = objfmt::kLow
+  ADD = objfmt::kAdd,
+  SUB = objfmt::kSub,
+  MUL = objfmt::kMul,
+  DIV = objfmt::kDiv,
+  MOD = objfmt::kMod,
+  AND = objfmt::kAnd,
+  OR = objfmt::kOr,
+  XOR = objfmt::kXor,
+  SHR = objfmt::kShr,
+  SHL = objfmt::kShl,
+  NOT = objfmt::kNot,
+  NEG = objfmt::kNeg,
+  HIGH = objfmt::kHigh,
+  LOW = objfmt::kLow
 };
 }  // namespace op
 
@@ -93,23 +110,23 @@ class Module {
   // running position in code and data (switches, gaps, data at a symbol) to
   // compute the default header sizes. Items after the end item are written
   // but not followed (the linker never reads them).
-  Module& bytes(const Bytes& b);          // literal items 0x10..0x1F, in chunks of at most 16
+  Module& bytes(const Bytes& b);  // literal items 0x10..0x1F, in chunks of at most 16
   // Operand item: stores the operand's value as a word. A 0xDn operand
   // (symbol_plus) is not allowed as an item by itself, so it is written as
   // the expression (add operand 0), which stores the same value.
   Module& word(const Bytes& operand);
-  Module& byte(const Bytes& operand);     // 0xF1
-  Module& branch(const Bytes& operand);   // 0xF2
-  Module& relword(const Bytes& operand);  // 0xFA
-  Module& entry(const Bytes& operand);    // 0xF6
-  Module& call();                         // 0xF9
-  Module& gap(uint16_t count);            // 0x8n b, 1..4096 bytes each; larger counts take several items, 0 none
-  Module& data_at(uint16_t symbol_index); // 0x9n b
-  Module& to_code();                      // 0xF4
-  Module& to_data();                      // 0xF5
-  Module& filler();                       // 0xFF
-  Module& raw(const Bytes& b);            // bytes into the stream as they are; not followed
-  Module& end(uint8_t item = 0x00);       // end item; build() adds 0x00 itself if end() was never called
+  Module& byte(const Bytes& operand);      // 0xF1
+  Module& branch(const Bytes& operand);    // 0xF2
+  Module& relword(const Bytes& operand);   // 0xFA
+  Module& entry(const Bytes& operand);     // 0xF6
+  Module& call();                          // 0xF9
+  Module& gap(uint16_t count);             // 0x8n b, 1..4096 bytes each; larger counts take several items, 0 none
+  Module& data_at(uint16_t symbol_index);  // 0x9n b
+  Module& to_code();                       // 0xF4
+  Module& to_data();                       // 0xF5
+  Module& filler();                        // 0xFF
+  Module& raw(const Bytes& b);             // bytes into the stream as they are; not followed
+  Module& end(uint8_t item = 0x00);        // end item; build() adds 0x00 itself if end() was never called
 
   // Header. Sizes default to the highest position the items reach in the
   // module's own code and data (data placed at a symbol does not count);
@@ -120,10 +137,10 @@ class Module {
   // symbol_offset 24: records right behind the header, items behind
   // value_end. Off (the default): items at 24, records behind the end item.
   Module& symbols_first(bool on = true);
-  Module& magic(uint16_t m);              // default 0x1A04
+  Module& magic(uint16_t m);  // default 0x1A04
   // Only the header field; the bytes of the module are not changed by it.
-  Module& module_length(uint16_t len);    // default: the module's length after pad_to
-  Module& pad_to(uint16_t multiple);      // zero bytes up to a multiple of this (0 or 1: none)
+  Module& module_length(uint16_t len);  // default: the module's length after pad_to
+  Module& pad_to(uint16_t multiple);    // zero bytes up to a multiple of this (0 or 1: none)
   // Raw header fields for damaged-input tests, applied after the layout.
   Module& override_symbol_offset(uint16_t v);
   Module& override_value_offset(uint16_t v);

@@ -125,9 +125,9 @@ bool starts_number(const std::string& s) {
 }
 
 std::optional<uint8_t> parse_type(const std::string& s) {
-  static const std::map<std::string, uint8_t> words = {
-      {"abs", ABS},   {"code", CODE},     {"data", DATA}, {"common", COMMON}, {"rel", REL},
-      {"root", ROOT}, {"extern", EXTERN}, {"weak", WEAK}, {"udata", UDATA}};
+  static const std::map<std::string, uint8_t> words = {{"abs", ABS},       {"code", CODE}, {"data", DATA},
+                                                       {"common", COMMON}, {"rel", REL},   {"root", ROOT},
+                                                       {"extern", EXTERN}, {"weak", WEAK}, {"udata", UDATA}};
   const auto it = words.find(s);
   if (it != words.end()) return it->second;
   const auto n = parse_number(s);
@@ -429,11 +429,15 @@ class ModuleCompiler {
   std::optional<Failure> statement(const Line& l) {
     const std::string& kw = l.tokens[0].text;
     static const std::map<std::string, Module& (Module::*)(const Bytes&)> operand_items = {
-        {"word", &Module::word},       {"byte", &Module::byte},   {"branch", &Module::branch},
-        {"relword", &Module::relword}, {"entry", &Module::entry}};
-    static const std::map<std::string, Module& (Module::*)()> plain_items = {
-        {"call", &Module::call}, {"to-code", &Module::to_code}, {"to-data", &Module::to_data},
-        {"filler", &Module::filler}};
+        {"word", &Module::word},
+        {"byte", &Module::byte},
+        {"branch", &Module::branch},
+        {"relword", &Module::relword},
+        {"entry", &Module::entry}};
+    static const std::map<std::string, Module& (Module::*)()> plain_items = {{"call", &Module::call},
+                                                                             {"to-code", &Module::to_code},
+                                                                             {"to-data", &Module::to_data},
+                                                                             {"filler", &Module::filler}};
     static const std::map<std::string, Module& (Module::*)(uint16_t)> header_fields = {
         {"code-size", &Module::code_size},
         {"data-size", &Module::data_size},
@@ -526,8 +530,8 @@ std::optional<Failure> compile(const std::string& text, TextResult& result) {
       }
       return std::nullopt;
     };
-    const bool library_statement = kw == "dir-entry" || kw == "entry-for" || kw == "dir-break" ||
-                                   kw == "next-block" || kw == "dirs-after-modules" || kw == "names";
+    const bool library_statement = kw == "dir-entry" || kw == "entry-for" || kw == "dir-break" || kw == "next-block" ||
+                                   kw == "dirs-after-modules" || kw == "names";
     if (library_statement && !result.library) return fail(kw + " is allowed in a library only");
 
     if (kw == "library") {
@@ -612,8 +616,8 @@ std::optional<Failure> compile(const std::string& text, TextResult& result) {
   const size_t dirs = lib.directory_count();
   for (const auto& [line, nb] : next_blocks) {
     if (nb.first >= dirs)
-      return Failure{line, "directory block " + std::to_string(nb.first) + " does not exist (" +
-                               std::to_string(dirs) + " in this library)"};
+      return Failure{line, "directory block " + std::to_string(nb.first) + " does not exist (" + std::to_string(dirs) +
+                               " in this library)"};
     lib.next_block_override(nb.first, nb.second);
   }
   result.bytes = lib.build();
