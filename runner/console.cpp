@@ -1,0 +1,77 @@
+#include "runner/console.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zlrun {
+
+Console::Console(int input_fd, std::FILE* output) : fd_(input_fd), output_(output) {
+  if (isatty(fd_)) raw_terminal();
+}
+
+Console::~Console() {
+  flush();
+  if (terminal_) {
+    termios modes;
+    std::memcpy(&modes, saved_modes_.data(), sizeof modes);
+    tcsetattr(fd_, TCSADRAIN, &modes);
+  }
+}
+
+// Keys come one by one and are not echoed by the terminal: the program
+// echoes what it wants. Ctrl-C still interrupts.
+void Console::raw_terminal() {
+  termios modes;
+  if (tcgetattr(fd_, &modes) != 0) return;
+  saved_modes_.assign(reinterpret_cast<const char*>(&modes), sizeof modes);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSADRAIN, &modes) == 0) terminal_ = true;
+}
+
+// One byte from the input, or nothing when none waits (and `wait` is false)
+// or the input has ended.
+std::optional<uint8_t> Console::fetch(bool wait) {
+  if (pending_) return pending_;
+  if (ended_) return std::nullopt;
+  if (!wait) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return std::nullopt;
+  }
+  uint8_t c = 0;
+  ssize_t n;
+  do {
+    n = ::read(fd_, &c, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    ended_ = true;
+    return std::nullopt;
+  }
+  if (c == '\n') c = '\r';
+  pending_ = c;
+  return pending_;
+}
+
+uint8_t Console::read() {
+  flush();
+  auto c = fetch(true);
+  pending_.reset();
+  if (!c || *c == 0x1A) ended_ = true;  // a Ctrl-Z read ends the input
+  return c ? *c : 0x1A;
+}
+
+bool Console::ready() {
+  flush();
+  return fetch(false).has_value();
+}
+
+void Console::write(uint8_t c) { std::fputc(c, output_); }
+
+bool Console::flush() { return std::fflush(output_) == 0; }
+
+}  // namespace zlrun

@@ -1,0 +1,59 @@
+#include "runner/machine.h"
+
+#include <new>
+
+namespace zlrun {
+
+Machine::Machine() {
+  cpu_ = z80ex_create(mem_read, this, mem_write, this, port_read, this, port_write, this, int_read, this);
+  if (!cpu_) throw std::bad_alloc();
+}
+
+Machine::~Machine() { z80ex_destroy(cpu_); }
+
+uint16_t Machine::read_word(uint16_t addr) const {
+  return static_cast<uint16_t>(memory_[addr] | memory_[static_cast<uint16_t>(addr + 1)] << 8);
+}
+
+void Machine::write_word(uint16_t addr, uint16_t value) {
+  memory_[addr] = static_cast<uint8_t>(value & 0xFF);
+  memory_[static_cast<uint16_t>(addr + 1)] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t Machine::reg(Z80_REG_T r) const { return z80ex_get_reg(cpu_, r); }
+
+void Machine::set_reg(Z80_REG_T r, uint16_t value) { z80ex_set_reg(cpu_, r, value); }
+
+unsigned Machine::step() {
+  int t = z80ex_step(cpu_);
+  unsigned taken = t > 0 ? static_cast<unsigned>(t) : 0;
+  cycles_ += taken;
+  return taken;
+}
+
+bool Machine::inside_instruction() const { return z80ex_last_op_type(cpu_) != 0; }
+
+bool Machine::halted() const { return z80ex_doing_halt(cpu_) != 0; }
+
+void Machine::do_return() {
+  uint16_t sp = reg(regSP);
+  set_reg(regPC, read_word(sp));
+  set_reg(regSP, static_cast<uint16_t>(sp + 2));
+  cycles_ += 10;
+}
+
+Z80EX_BYTE Machine::mem_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self) {
+  return static_cast<Machine*>(self)->memory_[addr];
+}
+
+void Machine::mem_write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* self) {
+  static_cast<Machine*>(self)->memory_[addr] = value;
+}
+
+Z80EX_BYTE Machine::port_read(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+
+void Machine::port_write(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+
+Z80EX_BYTE Machine::int_read(Z80EX_CONTEXT*, void*) { return 0xFF; }
+
+}  // namespace zlrun

@@ -1,0 +1,116 @@
+#include "runner/zlrun.h"
+
+#include <cinttypes>
+#include <filesystem>
+
+#include "runner/bdos.h"
+#include "runner/console.h"
+#include "runner/host_files.h"
+#include "runner/machine.h"
+#include "runner/memory_map.h"
+#include "runner/options.h"
+#include "runner/program_loader.h"
+#include "runner/stop.h"
+#include "runner/z80_only.h"
+#include "z80link/version.h"
+
+namespace zlrun {
+
+namespace {
+
+std::string hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
+  return buf;
+}
+
+std::optional<std::string> check_drives(const Options& options) {
+  for (size_t d = 0; d < options.drives.size(); ++d) {
+    if (!options.drives[d]) continue;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*options.drives[d], ec))
+      return std::string("drive ") + static_cast<char>('A' + d) + ": " + *options.drives[d] + " is no folder";
+  }
+  return std::nullopt;
+}
+
+// Steps the CPU until the program ends. Between instructions the program
+// counter is looked at: the BDOS and BIOS entries are served, 0 is the warm
+// boot; under --8080 the opcode is checked first.
+Stop run_program(Machine& m, Bdos& bdos, const Options& options) {
+  for (;;) {
+    if (!m.inside_instruction()) {
+      const uint16_t pc = m.pc();
+      if (pc >= kBdosEntry || pc == kWarmBootVector) {
+        std::optional<Stop> stop;
+        if (pc == kWarmBootVector) return Stop{StopKind::WarmBoot, ""};
+        if (pc == kBdosEntry) {
+          stop = bdos.call();
+          if (stop) return *stop;
+          continue;
+        }
+        if (pc >= kBiosBase && pc < kBiosBase + 3 * kBiosEntries && (pc - kBiosBase) % 3 == 0) {
+          stop = bdos.bios((pc - kBiosBase) / 3u);
+          if (stop) return *stop;
+          continue;
+        }
+      }
+      if (options.i8080 && z80_only_opcode(m.read(pc))) {
+        char op[8];
+        std::snprintf(op, sizeof op, "%02X", m.read(pc));
+        return Stop{StopKind::NotFor8080,
+                    "opcode " + std::string(op) + "h at " + hex4(pc) + "h is not an 8080 instruction"};
+      }
+    }
+    m.step();
+    if (m.halted()) {
+      return Stop{StopKind::Halt, "HALT at " + hex4(m.pc()) + "h"};
+    }
+    if (options.max_cycles && m.cycles() >= options.max_cycles)
+      return Stop{StopKind::CycleLimit, "stopped at the limit of " + std::to_string(options.max_cycles) +
+                                            " T-states (--max-cycles), PC " + hex4(m.pc()) + "h"};
+  }
+}
+
+}  // namespace
+
+int run_zlrun(const std::vector<std::string>& words, int input, std::FILE* out, std::FILE* err) {
+  Options options;
+  auto fail = [&](const std::string& text) {
+    std::fprintf(err, "zlrun: %s\n", text.c_str());
+    return 1;
+  };
+  if (auto fault = parse_options(words, options)) return fail(*fault);
+  if (options.help) {
+    std::fputs(kUsage, out);
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
+  if (options.version) {
+    std::fprintf(out, "zlrun (z80link) %s\n", Z80LINK_VERSION);
+    return std::fflush(out) == 0 ? 0 : 1;
+  }
+  if (auto fault = check_drives(options)) return fail(*fault);
+  std::vector<uint8_t> image;
+  if (auto fault = read_program(program_path(options.program), image)) return fail(*fault);
+
+  Machine machine;
+  if (auto fault = load_machine(machine, image, options.arguments)) return fail(*fault);
+  Stop stop;
+  bool output_failed = false;
+  {
+    Console console(input, out);
+    HostFiles files(machine, options.drives);
+    Bdos bdos(machine, console, files, err, options.trace);
+    stop = run_program(machine, bdos, options);
+    output_failed = !console.flush() || console.failed();
+  }
+  if (!stop.message.empty()) std::fprintf(err, "zlrun: %s\n", stop.message.c_str());
+  if (options.cycles) std::fprintf(err, "zlrun: %" PRIu64 " T-states\n", machine.cycles());
+  if (output_failed) {
+    fail("cannot write the console output");
+    return stop.kind == StopKind::WarmBoot ? 1 : exit_status(stop.kind);
+  }
+  return exit_status(stop.kind);
+}
+
+}  // namespace zlrun
