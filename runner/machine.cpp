@@ -24,17 +24,6 @@ uint16_t Machine::reg(Z80_REG_T r) const { return z80ex_get_reg(cpu_, r); }
 
 void Machine::set_reg(Z80_REG_T r, uint16_t value) { z80ex_set_reg(cpu_, r, value); }
 
-unsigned Machine::step() {
-  int t = z80ex_step(cpu_);
-  unsigned taken = t > 0 ? static_cast<unsigned>(t) : 0;
-  cycles_ += taken;
-  return taken;
-}
-
-bool Machine::inside_instruction() const { return z80ex_last_op_type(cpu_) != 0; }
-
-bool Machine::halted() const { return z80ex_doing_halt(cpu_) != 0; }
-
 void Machine::do_return() {
   uint16_t sp = reg(regSP);
   set_reg(regPC, read_word(sp));

@@ -24,13 +24,17 @@ class Machine {
 
   uint16_t reg(Z80_REG_T r) const;
   void set_reg(Z80_REG_T r, uint16_t value);
-  uint16_t pc() const { return reg(regPC); }
+  uint16_t pc() const { return z80ex_get_reg(cpu_, regPC); }
 
-  // One opcode (a whole instruction, or one prefix of it); returns its T-states.
-  unsigned step();
+  // One whole instruction, its prefixes included, unless the T-states reach
+  // `limit` between a prefix and what follows it.
+  void step_instruction(uint64_t limit) {
+    do {
+      cycles_ += static_cast<unsigned>(z80ex_step(cpu_));
+    } while (z80ex_last_op_type(cpu_) != 0 && cycles_ < limit);
+  }
   // The last step ended inside an instruction (after a prefix byte).
-  bool inside_instruction() const;
-  bool halted() const;
+  bool inside_instruction() const { return z80ex_last_op_type(cpu_) != 0; }
 
   // The RET a served call ends with: PC from the stack, 10 T-states.
   void do_return();

@@ -1,6 +1,7 @@
 #include "runner/zlrun.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <filesystem>
 
 #include "runner/bdos.h"
@@ -34,39 +35,35 @@ std::optional<std::string> check_drives(const Options& options) {
   return std::nullopt;
 }
 
-// Steps the CPU until the program ends. Between instructions the program
-// counter is looked at: the BDOS and BIOS entries are served, 0 is the warm
-// boot; under --8080 the opcode is checked first.
+// Runs the CPU instruction by instruction until the program ends. Before
+// each instruction the program counter is looked at: the BDOS and BIOS
+// entries are served, 0 is the warm boot, a HALT ends the run; under --8080
+// the opcode is checked first.
 Stop run_program(Machine& m, Bdos& bdos, const Options& options) {
+  const uint64_t limit = options.max_cycles ? options.max_cycles : UINT64_MAX;
   for (;;) {
-    if (!m.inside_instruction()) {
-      const uint16_t pc = m.pc();
-      if (pc >= kBdosEntry || pc == kWarmBootVector) {
-        std::optional<Stop> stop;
-        if (pc == kWarmBootVector) return Stop{StopKind::WarmBoot, ""};
-        if (pc == kBdosEntry) {
-          stop = bdos.call();
-          if (stop) return *stop;
-          continue;
-        }
-        if (pc >= kBiosBase && pc < kBiosBase + 3 * kBiosEntries && (pc - kBiosBase) % 3 == 0) {
-          stop = bdos.bios((pc - kBiosBase) / 3u);
-          if (stop) return *stop;
-          continue;
-        }
+    const uint16_t pc = m.pc();
+    if (pc >= kBdosEntry || pc == kWarmBootVector) {
+      if (pc == kWarmBootVector) return Stop{StopKind::WarmBoot, ""};
+      if (pc == kBdosEntry) {
+        if (auto stop = bdos.call()) return *stop;
+        continue;
       }
-      if (options.i8080 && z80_only_opcode(m.read(pc))) {
-        char op[8];
-        std::snprintf(op, sizeof op, "%02X", m.read(pc));
-        return Stop{StopKind::NotFor8080,
-                    "opcode " + std::string(op) + "h at " + hex4(pc) + "h is not an 8080 instruction"};
+      if (pc >= kBiosBase && pc < kBiosBase + 3 * kBiosEntries && (pc - kBiosBase) % 3 == 0) {
+        if (auto stop = bdos.bios((pc - kBiosBase) / 3u)) return *stop;
+        continue;
       }
     }
-    m.step();
-    if (m.halted()) {
-      return Stop{StopKind::Halt, "HALT at " + hex4(m.pc()) + "h"};
+    const uint8_t opcode = m.read(pc);
+    if (opcode == 0x76) return Stop{StopKind::Halt, "HALT at " + hex4(pc) + "h"};
+    if (options.i8080 && z80_only_opcode(opcode)) {
+      char op[8];
+      std::snprintf(op, sizeof op, "%02X", opcode);
+      return Stop{StopKind::NotFor8080,
+                  "opcode " + std::string(op) + "h at " + hex4(pc) + "h is not an 8080 instruction"};
     }
-    if (options.max_cycles && m.cycles() >= options.max_cycles)
+    m.step_instruction(limit);
+    if (m.cycles() >= limit)
       return Stop{StopKind::CycleLimit, "stopped at the limit of " + std::to_string(options.max_cycles) +
                                             " T-states (--max-cycles), PC " + hex4(m.pc()) + "h"};
   }
