@@ -5,9 +5,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace zlrun {
+
+namespace {
+
+// The terminal's modes while keys are taken raw, for the signal handler: an
+// interrupt (Ctrl-C) or a kill leaves the terminal as it found it.
+termios g_saved_modes;
+int g_terminal_fd = -1;
+
+extern "C" void restore_and_die(int sig) {
+  if (g_terminal_fd >= 0) tcsetattr(g_terminal_fd, TCSADRAIN, &g_saved_modes);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+}  // namespace
 
 Console::Console(int input_fd, std::FILE* output) : fd_(input_fd), output_(output) {
   if (isatty(fd_)) raw_terminal();
@@ -19,6 +35,7 @@ Console::~Console() {
     termios modes;
     std::memcpy(&modes, saved_modes_.data(), sizeof modes);
     tcsetattr(fd_, TCSADRAIN, &modes);
+    g_terminal_fd = -1;
   }
 }
 
@@ -28,9 +45,13 @@ void Console::raw_terminal() {
   termios modes;
   if (tcgetattr(fd_, &modes) != 0) return;
   saved_modes_.assign(reinterpret_cast<const char*>(&modes), sizeof modes);
+  const termios saved = modes;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
+  g_saved_modes = saved;
+  g_terminal_fd = fd_;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_die);
   if (tcsetattr(fd_, TCSADRAIN, &modes) == 0) terminal_ = true;
 }
 

@@ -1,8 +1,11 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "runner/zlrun.h"
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a write error of the console, told as such.
+  std::signal(SIGPIPE, SIG_IGN);
   return zlrun::run_zlrun(std::vector<std::string>(argv + 1, argv + argc), 0, stdout, stderr);
 }

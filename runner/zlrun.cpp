@@ -103,9 +103,9 @@ int run_zlrun(const std::vector<std::string>& words, int input, std::FILE* out, 
   }
   if (!stop.message.empty()) std::fprintf(err, "zlrun: %s\n", stop.message.c_str());
   if (options.cycles) std::fprintf(err, "zlrun: %" PRIu64 " T-states\n", machine.cycles());
-  if (output_failed) {
+  if (output_failed && stop.kind != StopKind::Error) {
     fail("cannot write the console output");
-    return stop.kind == StopKind::WarmBoot ? 1 : exit_status(stop.kind);
+    if (stop.kind == StopKind::WarmBoot) return 1;
   }
   return exit_status(stop.kind);
 }

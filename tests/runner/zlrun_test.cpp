@@ -376,6 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"DriveFolderMissing", {"--drive=B=nowhere", "ok.com"}, "zlrun: drive B: nowhere is no folder\n"}),
     [](const auto& info) { return info.param.name; });
 
+// Console output that cannot be written ends the run at once (the cycle
+// limit is only a guard: reaching it would mean the run went on).
+TEST(Zlrun, ConsoleOutputThatCannotBeWrittenEndsTheRun) {
+  Sandbox sb;
+  assemble_program(sb, "loop.com", "loop:   ld e,'A'\n        ld c,2\n        call 5\n        jr loop\n");
+  RunResult r = sb.run("/bin/sh", {"-c", "\"$0\" --max-cycles 100000000 loop.com > /dev/full", testsupport::kZlrun});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "zlrun: cannot write the console output\n");
+}
+
 // A program that fills its memory up to the return address at FDFEh runs.
 TEST(Zlrun, ProgramUpToTheStackRuns) {
   Sandbox sb;
