@@ -40,15 +40,14 @@ bool is_input(const ConverterState& st, const std::string& path) {
 
 // Creates the output file; refuses to truncate one of the inputs.
 bool create_output(ConverterState& st, const std::string& path) {
-  if (is_input(st, path)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  std::string why;
+  if (is_input(st, path) || !st.created_output.open(path, why)) return false;
+  std::FILE* f = st.created_output.stream();
   // Records go out through a large buffer: few writes for a whole image.
   // The buffer is the converter's own, since the C library may ignore the
   // size asked for when it is to allocate the buffer itself.
   st.output_buffer.resize(kOutputBufferSize);
   std::setvbuf(f, st.output_buffer.data(), _IOFBF, st.output_buffer.size());
-  st.created_output = f;
   st.output_file = f;
   return true;
 }
