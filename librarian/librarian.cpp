@@ -253,13 +253,13 @@ int run_zlar(const std::vector<std::string>& words, std::FILE* out, std::FILE* e
   Run run{msg, out, {}};
   try {
     bool done = false;
-    if (!parse_words(run, words, done)) return 1;
-    if (done) return 0;
-    switch (run.req.operation) {
-      case 'r': add_modules(run); break;
-      case 'd': delete_modules(run); break;
-      case 't': list_modules(run); break;
-      case 'x': extract_modules(run); break;
+    if (parse_words(run, words, done) && !done) {
+      switch (run.req.operation) {
+        case 'r': add_modules(run); break;
+        case 'd': delete_modules(run); break;
+        case 't': list_modules(run); break;
+        case 'x': extract_modules(run); break;
+      }
     }
   } catch (const objfmt::ToolAbort&) {
   }
