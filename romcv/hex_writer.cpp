@@ -33,7 +33,7 @@ struct DigitPairs {
 constexpr DigitPairs kDigitPairs;
 
 bool write_failed(ConverterState& st) {
-  st.output_failed = true;
+  if (st.output_file != st.messages) st.output_failed = true;
   std::fputs("romcv: error writing output file!\n", st.messages);
   return end_run(st, 1);
 }
