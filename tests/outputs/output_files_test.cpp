@@ -4,7 +4,9 @@
 // target) leaves the old contents and no temporary behind; a success goes
 // through a symbolic link, keeps the target's mode and gives the name the new
 // contents while other hard links keep the old ones.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ struct Writer {
   std::string output;
   int failure_status;          // after a failure to write
   std::string full_disk_text;  // what it says when the file-size limit stops it
+  std::string no_space_text;   // what it says when the file system is full
   void (*prepare)(const Sandbox&);
   // What a clean run leaves at `path`, in a form stated literally below.
   Bytes (*contents)(const Sandbox&, const std::string& path);
@@ -119,6 +122,7 @@ std::vector<Writer> writers() {
        "d/t.o",
        1,
        "zlas: error: cannot write d/t.o: write error: File too large\n",
+       "zlas: error: cannot write d/t.o: write error: No space left on device\n",
        [](const Sandbox& sb) { sb.write("t.asm", "\tPUBLIC p\np:\tREPT 1200\n\tDB 0AAH\n\tENDM\n\tEND\n"); },
        linked,
        com_image(),
@@ -130,6 +134,7 @@ std::vector<Writer> writers() {
        "d/l.lib",
        1,
        "zlar: d/l.lib: cannot write: write error: File too large\n",
+       "zlar: d/l.lib: cannot write: write error: No space left on device\n",
        [](const Sandbox& sb) { sb.write("p.o", code_module().build()); },
        raw,
        lib.build(),
@@ -141,6 +146,7 @@ std::vector<Writer> writers() {
        "d/p.com",
        10,
        "Out of disk space!\n",
+       "Out of disk space!\n",
        [](const Sandbox& sb) { sb.write("p.o", code_module().build()); },
        raw,
        com_image(),
@@ -151,6 +157,7 @@ std::vector<Writer> writers() {
        {"p.com", "d/p.hex"},
        "d/p.hex",
        1,
+       "romcv: error writing output file!\n",
        "romcv: error writing output file!\n",
        [](const Sandbox& sb) {
          sb.write("p.com", com_image());
@@ -230,6 +237,54 @@ TEST_P(Failures, AtAFileSizeLimitLeaveTheOldFileAndNoTemporary) {
   EXPECT_NE(r.errors.find(w.full_disk_text), std::string::npos) << r.errors;
   EXPECT_EQ(sb.read(w.output), w.old);
   EXPECT_EQ(files_in_d(sb), std::vector<std::string>{w.output});
+}
+
+// A small file system of its own for d/, filled up behind the old file, so
+// that the new one finds no room.
+class FullFileSystem {
+ public:
+  explicit FullFileSystem(const Sandbox& sb) : dir_(sb.path("d").string()) {
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+  }
+  ~FullFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  void fill() const {
+    const int fd = ::open((dir_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> chunk(512, 'f');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// A small tmpfs wants the right to mount one (the superuser, where the system
+// allows it); elsewhere a file-size limit stands in for the full disk.
+TEST_P(Failures, OnAFullFileSystemLeaveTheOldFileAndNoTemporary) {
+  const Writer& w = GetParam();
+  Sandbox sb;
+  w.prepare(sb);
+  std::filesystem::create_directory(sb.path("d"));
+  const FullFileSystem fs(sb);
+  sb.write(w.output, w.old);
+  std::vector<std::string> left = {w.output};
+  if (fs.mounted()) {
+    ASSERT_NO_FATAL_FAILURE(fs.fill());
+    left.push_back("d/filler");
+  } else {
+    sb.limit_file_size(1024);
+  }
+  const RunResult r = run(sb, w);
+  EXPECT_EQ(r.status, w.failure_status) << r.errors;
+  EXPECT_NE(r.errors.find(fs.mounted() ? w.no_space_text : w.full_disk_text), std::string::npos) << r.errors;
+  EXPECT_EQ(sb.read(w.output), w.old);
+  EXPECT_EQ(files_in_d(sb), sorted(left));
 }
 
 // A file its owner made read-only is not replaced, as a shell redirection
