@@ -1,9 +1,8 @@
 #include "romcv/options.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
+#include "objfmt/file_replacement.h"
 #include "romcv/sym_reader.h"
 #include "romcv/text_input.h"
 
@@ -24,17 +23,12 @@ bool print_usage(ConverterState& st) {
   return end_run(st, 1);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 // True when `path` is one of the converter's inputs: the image, the default
 // listing (whether or not it will be read) or a listing read so far.
 bool is_input(const ConverterState& st, const std::string& path) {
-  if (same_file(path, st.image_name) || same_file(path, st.base_name + ".sym")) return true;
+  if (objfmt::same_file(path, st.image_name) || objfmt::same_file(path, st.base_name + ".sym")) return true;
   for (const std::string& listing : st.listings_read)
-    if (same_file(path, listing)) return true;
+    if (objfmt::same_file(path, listing)) return true;
   return false;
 }
 
