@@ -78,6 +78,7 @@ struct Writer {
   int failure_status;          // after a failure to write
   std::string full_disk_text;  // what it says when the file-size limit stops it
   std::string no_space_text;   // what it says when the file system is full
+  std::string refused_text;    // what it says when it may not write there
   void (*prepare)(const Sandbox&);
   // What a clean run leaves at `path`, in a form stated literally below.
   Bytes (*contents)(const Sandbox&, const std::string& path);
@@ -123,6 +124,7 @@ std::vector<Writer> writers() {
        1,
        "zlas: error: cannot write d/t.o: write error: File too large\n",
        "zlas: error: cannot write d/t.o: write error: No space left on device\n",
+       "zlas: error: cannot write d/t.o: ",
        [](const Sandbox& sb) { sb.write("t.asm", "\tPUBLIC p\np:\tREPT 1200\n\tDB 0AAH\n\tENDM\n\tEND\n"); },
        linked,
        com_image(),
@@ -135,6 +137,7 @@ std::vector<Writer> writers() {
        1,
        "zlar: d/l.lib: cannot write: write error: File too large\n",
        "zlar: d/l.lib: cannot write: write error: No space left on device\n",
+       "zlar: d/l.lib: cannot write: ",
        [](const Sandbox& sb) { sb.write("p.o", code_module().build()); },
        raw,
        lib.build(),
@@ -147,6 +150,7 @@ std::vector<Writer> writers() {
        10,
        "Out of disk space!\n",
        "Out of disk space!\n",
+       "Cannot create output file: d/p.com\n",
        [](const Sandbox& sb) { sb.write("p.o", code_module().build()); },
        raw,
        com_image(),
@@ -159,6 +163,7 @@ std::vector<Writer> writers() {
        1,
        "romcv: error writing output file!\n",
        "romcv: error writing output file!\n",
+       "romcv: can't open output file!\n",
        [](const Sandbox& sb) {
          sb.write("p.com", com_image());
          sb.write("p.sym", std::string("0103 _Corg_\r\n05b3 _Cend_\r\n05b3 _Dorg_\r\n05b3 _Dend_\r\n"
@@ -221,7 +226,7 @@ TEST_P(Failures, InAReadOnlyFolderLeaveTheOldFile) {
   const RunResult r = run(sb, w);
   ::chmod(sb.path("d").c_str(), 0755);
   EXPECT_EQ(r.status, w.failure_status) << r.errors;
-  EXPECT_NE(r.errors, "");
+  EXPECT_NE(r.errors.find(w.refused_text), std::string::npos) << r.errors;
   EXPECT_EQ(sb.read(w.output), w.old);
   EXPECT_EQ(files_in_d(sb), std::vector<std::string>{w.output});
 }
@@ -303,6 +308,7 @@ TEST_P(Failures, OnAReadOnlyTargetLeaveItAsItIs) {
   }
   const RunResult r = run(sb, w);
   EXPECT_EQ(r.status, w.failure_status) << r.errors;
+  EXPECT_NE(r.errors.find(w.refused_text), std::string::npos) << r.errors;
   EXPECT_EQ(sb.read(w.output), w.old);
   EXPECT_EQ(mode_of(sb, w.output) & 07777, 0444u);
   EXPECT_EQ(files_in_d(sb), std::vector<std::string>{w.output});

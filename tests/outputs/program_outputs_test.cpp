@@ -239,6 +239,11 @@ TEST_P(FullStandardOutput, IsReportedWithAFailingStatus) {
   lib.add(routine("PUTC", 0xC9));
   sb.write("l.lib", lib.build());
   sb.write("p.o", routine("MAIN", 0xC9).build());
+  sb.write("p.com", Bytes{0xC3, 0x03, 0x01, 0xC9});
+  sb.write("p.sym", std::string("0103 _Corg_\r\n0104 _Cend_\r\n0104 _Dorg_\r\n0104 _Dend_\r\n"));
+  // The same run succeeds when its output can be written.
+  const RunResult ok = sb.run(c.program, c.args);
+  EXPECT_EQ(ok.status, 0) << ok.output << ok.errors;
   sb.send_output_to("/dev/full");
   const RunResult r = sb.run(c.program, c.args);
   EXPECT_EQ(r.status, c.status);
@@ -264,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // status is the count of errors of the link.
                       FullOutputCase{"linker_link", LINKER_PATH, {"-o", "p.com", "p.o"}, 0, ""},
                       // romcv says everything on standard output.
-                      FullOutputCase{"romcv_records", ROMCV_PATH, {"p.o", "."}, 1, ""}),
+                      FullOutputCase{"romcv_records", ROMCV_PATH, {"p.com", "."}, 1, ""}),
     [](const ::testing::TestParamInfo<FullOutputCase>& info) { return info.param.name; });
 
 }  // namespace
