@@ -154,7 +154,7 @@ std::optional<Stop> Bdos::call() {
     std::fprintf(err_, "zlrun: bdos %u (%s) DE=%04X from %04Xh -> A=%02X\n", function, function_name(function), de,
                  caller, m_.reg(regAF) >> 8);
   if (auto fault = files_.take_fault()) return Stop{StopKind::Error, *fault};
-  if (console_.failed()) return Stop{StopKind::Error, "cannot write the console output"};
+  if (auto why = console_.write_failure()) return Stop{StopKind::Error, "cannot write standard output: " + *why};
   for (const std::string& w : files_.take_warnings()) std::fprintf(err_, "zlrun: warning: %s\n", w.c_str());
   if (!stop) m_.do_return();
   return stop;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 namespace zlrun {
@@ -91,8 +92,13 @@ bool Console::ready() {
   return fetch(false).has_value();
 }
 
-void Console::write(uint8_t c) { std::fputc(c, output_); }
+void Console::write(uint8_t c) {
+  if (std::fputc(c, output_) == EOF && !write_failure_) write_failure_ = std::strerror(errno);
+}
 
-bool Console::flush() { return std::fflush(output_) == 0; }
+bool Console::flush() {
+  if (std::fflush(output_) != 0 && !write_failure_) write_failure_ = std::strerror(errno);
+  return !write_failure_;
+}
 
 }  // namespace zlrun

@@ -27,7 +27,8 @@ class Console {
   void write(uint8_t c);
   // Output written so far goes out; false when it could not be written.
   bool flush();
-  bool failed() const { return std::ferror(output_) != 0; }
+  // Why the output could not be written ("No space left on device"), once it could not.
+  std::optional<std::string> write_failure() const { return write_failure_; }
 
  private:
   std::optional<uint8_t> fetch(bool wait);
@@ -39,6 +40,7 @@ class Console {
   bool ended_ = false;
   bool terminal_ = false;
   std::string saved_modes_;  // the terminal's modes, restored at the end
+  std::optional<std::string> write_failure_;
 };
 
 }  // namespace zlrun

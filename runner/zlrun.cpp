@@ -1,7 +1,9 @@
 #include "runner/zlrun.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "runner/bdos.h"
@@ -78,13 +80,17 @@ int run_zlrun(const std::vector<std::string>& words, int input, std::FILE* out, 
     return 1;
   };
   if (auto fault = parse_options(words, options)) return fail(*fault);
+  auto finish_output = [&] {
+    if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+    return fail(std::string("cannot write standard output: ") + std::strerror(errno));
+  };
   if (options.help) {
     std::fputs(kUsage, out);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return finish_output();
   }
   if (options.version) {
     std::fprintf(out, "zlrun (z80link) %s\n", Z80LINK_VERSION);
-    return std::fflush(out) == 0 ? 0 : 1;
+    return finish_output();
   }
   if (auto fault = check_drives(options)) return fail(*fault);
   std::vector<uint8_t> image;
@@ -93,18 +99,20 @@ int run_zlrun(const std::vector<std::string>& words, int input, std::FILE* out, 
   Machine machine;
   if (auto fault = load_machine(machine, image, options.arguments)) return fail(*fault);
   Stop stop;
-  bool output_failed = false;
+  std::optional<std::string> write_failure;
   {
     Console console(input, out);
     HostFiles files(machine, options.drives);
     Bdos bdos(machine, console, files, err, options.trace);
     stop = run_program(machine, bdos, options);
-    output_failed = !console.flush() || console.failed();
+    console.flush();
+    write_failure = console.write_failure();
   }
   if (!stop.message.empty()) std::fprintf(err, "zlrun: %s\n", stop.message.c_str());
   if (options.cycles) std::fprintf(err, "zlrun: %" PRIu64 " T-states\n", machine.cycles());
-  if (output_failed && stop.kind != StopKind::Error) {
-    fail("cannot write the console output");
+  // Output the program wrote last, that the run's end could not write out.
+  if (write_failure && stop.kind != StopKind::Error) {
+    fail("cannot write standard output: " + *write_failure);
     if (stop.kind == StopKind::WarmBoot) return 1;
   }
   return exit_status(stop.kind);

@@ -383,7 +383,7 @@ TEST(Zlrun, ConsoleOutputThatCannotBeWrittenEndsTheRun) {
   assemble_program(sb, "loop.com", "loop:   ld e,'A'\n        ld c,2\n        call 5\n        jr loop\n");
   RunResult r = sb.run("/bin/sh", {"-c", "\"$0\" --max-cycles 100000000 loop.com > /dev/full", testsupport::kZlrun});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "zlrun: cannot write the console output\n");
+  EXPECT_EQ(r.errors, "zlrun: cannot write standard output: No space left on device\n");
 }
 
 // A program that fills its memory up to the return address at FDFEh runs.
