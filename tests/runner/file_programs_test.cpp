@@ -201,5 +201,19 @@ TEST(Directory, RenameOntoATakenNameChangesNothing) {
   EXPECT_EQ(to_string(sb.read("B.TXT")), "b\n");
 }
 
+// Drives and users: B: is there only when an option names its folder; a
+// reset goes back to A:; the byte at 4 holds the user and the drive.
+TEST(Drives, SelectResetAndUser) {
+  Sandbox sb;
+  assemble_file_program(sb, "drives");
+  std::filesystem::create_directory(sb.path("b"));
+  RunResult r = zlrun(sb, {"drives"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, " 00 FF 00 00 00 00 05 50\r\n");
+  r = zlrun(sb, {"--drive", "B=b", "drives"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, " 00 00 01 00 00 00 05 50\r\n");
+}
+
 }  // namespace
 }  // namespace zlrun_test
