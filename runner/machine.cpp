@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "runner/memory_map.h"
+#include "runner/z80_only.h"
+
 namespace zlrun {
 
 Machine::Machine() {
@@ -31,8 +34,37 @@ void Machine::do_return() {
   cycles_ += 10;
 }
 
-Z80EX_BYTE Machine::mem_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self) {
-  return static_cast<Machine*>(self)->memory_[addr];
+Z80EX_BYTE Machine::mem_read(Z80EX_CONTEXT*, Z80EX_WORD addr, int m1, void* self) {
+  Machine& m = *static_cast<Machine*>(self);
+  const uint8_t byte = m.memory_[addr];
+  // Only a few fetches need a closer look; every other read is the byte.
+  if (m1 && (addr >= kBdosEntry || addr == kWarmBootVector || byte == 0x76 || (m.check_8080_ && z80_only_opcode(byte))))
+    return m.watched_fetch(addr);
+  return byte;
+}
+
+namespace {
+
+bool is_trap(uint16_t addr) {
+  if (addr == kWarmBootVector || addr == kBdosEntry) return true;
+  return addr >= kBiosBase && addr < kBiosBase + 3 * kBiosEntries && (addr - kBiosBase) % 3 == 0;
+}
+
+}  // namespace
+
+// A fetch after a prefix (CB 76 is BIT 6,(HL)) is no instruction's start.
+Z80EX_BYTE Machine::watched_fetch(uint16_t addr) {
+  const uint8_t byte = memory_[addr];
+  if (z80ex_last_op_type(cpu_) != 0) return byte;
+  if (is_trap(addr)) {
+    fetch_ = {Fetch::Trap, addr, byte};
+    return 0x00;  // NOP
+  }
+  if (byte == 0x76)
+    fetch_ = {Fetch::Halt, addr, byte};
+  else if (check_8080_ && z80_only_opcode(byte))
+    fetch_ = {Fetch::NotFor8080, addr, byte};
+  return byte;
 }
 
 void Machine::mem_write(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE value, void* self) {

@@ -14,7 +14,6 @@
 #include "runner/options.h"
 #include "runner/program_loader.h"
 #include "runner/stop.h"
-#include "runner/z80_only.h"
 #include "z80link/version.h"
 
 namespace zlrun {
@@ -37,37 +36,31 @@ std::optional<std::string> check_drives(const Options& options) {
   return std::nullopt;
 }
 
-// Runs the CPU instruction by instruction until the program ends. Before
-// each instruction the program counter is looked at: the BDOS and BIOS
-// entries are served, 0 is the warm boot, a HALT ends the run; under --8080
-// the opcode is checked first.
+// Runs the CPU until the program ends: the machine stops at the fetch of a
+// trap address (0 is the warm boot, the BDOS and BIOS entries are served and
+// the program goes on), of a HALT, of an opcode the 8080 lacks under
+// --8080, and at the cycle limit.
 Stop run_program(Machine& m, Bdos& bdos, const Options& options) {
   const uint64_t limit = options.max_cycles ? options.max_cycles : UINT64_MAX;
+  m.check_8080(options.i8080);
   for (;;) {
-    const uint16_t pc = m.pc();
-    if (pc >= kBdosEntry || pc == kWarmBootVector) {
-      if (pc == kWarmBootVector) return Stop{StopKind::WarmBoot, ""};
-      if (pc == kBdosEntry) {
-        if (auto stop = bdos.call()) return *stop;
-        continue;
+    const Machine::Fetch f = m.run_until(limit);
+    switch (f.kind) {
+      case Machine::Fetch::None:
+        return Stop{StopKind::CycleLimit, "stopped at the limit of " + std::to_string(options.max_cycles) +
+                                              " T-states (--max-cycles), PC " + hex4(m.pc()) + "h"};
+      case Machine::Fetch::Halt: return Stop{StopKind::Halt, "HALT at " + hex4(f.addr) + "h"};
+      case Machine::Fetch::NotFor8080: {
+        char op[8];
+        std::snprintf(op, sizeof op, "%02X", f.opcode);
+        return Stop{StopKind::NotFor8080,
+                    "opcode " + std::string(op) + "h at " + hex4(f.addr) + "h is not an 8080 instruction"};
       }
-      if (pc >= kBiosBase && pc < kBiosBase + 3 * kBiosEntries && (pc - kBiosBase) % 3 == 0) {
-        if (auto stop = bdos.bios((pc - kBiosBase) / 3u)) return *stop;
-        continue;
-      }
+      case Machine::Fetch::Trap:
+        if (f.addr == kWarmBootVector) return Stop{StopKind::WarmBoot, ""};
+        if (auto stop = f.addr == kBdosEntry ? bdos.call() : bdos.bios((f.addr - kBiosBase) / 3u)) return *stop;
+        break;
     }
-    const uint8_t opcode = m.read(pc);
-    if (opcode == 0x76) return Stop{StopKind::Halt, "HALT at " + hex4(pc) + "h"};
-    if (options.i8080 && z80_only_opcode(opcode)) {
-      char op[8];
-      std::snprintf(op, sizeof op, "%02X", opcode);
-      return Stop{StopKind::NotFor8080,
-                  "opcode " + std::string(op) + "h at " + hex4(pc) + "h is not an 8080 instruction"};
-    }
-    m.step_instruction(limit);
-    if (m.cycles() >= limit)
-      return Stop{StopKind::CycleLimit, "stopped at the limit of " + std::to_string(options.max_cycles) +
-                                            " T-states (--max-cycles), PC " + hex4(m.pc()) + "h"};
   }
 }
 
