@@ -150,6 +150,7 @@ std::optional<Stop> Bdos::call() {
           Stop{StopKind::Unimplemented, "BDOS function " + std::to_string(function) + " (" + function_name(function) +
                                             ") is not implemented, called from " + hex(caller, 4) + "h"};
   }
+  if (trace_) console_.flush();  // the program's output so far comes before the line
   if (trace_)
     std::fprintf(err_, "zlrun: bdos %u (%s) DE=%04X from %04Xh -> A=%02X\n", function, function_name(function), de,
                  caller, m_.reg(regAF) >> 8);
