@@ -150,10 +150,11 @@ std::optional<Stop> Bdos::call() {
           Stop{StopKind::Unimplemented, "BDOS function " + std::to_string(function) + " (" + function_name(function) +
                                             ") is not implemented, called from " + hex(caller, 4) + "h"};
   }
-  if (trace_) console_.flush();  // the program's output so far comes before the line
-  if (trace_)
+  if (trace_) {
+    console_.flush();  // the program's output so far comes before the line
     std::fprintf(err_, "zlrun: bdos %u (%s) DE=%04X from %04Xh -> A=%02X\n", function, function_name(function), de,
                  caller, m_.reg(regAF) >> 8);
+  }
   if (auto fault = files_.take_fault()) return Stop{StopKind::Error, *fault};
   if (auto why = console_.write_failure()) return Stop{StopKind::Error, "cannot write standard output: " + *why};
   for (const std::string& w : files_.take_warnings()) std::fprintf(err_, "zlrun: warning: %s\n", w.c_str());
