@@ -88,6 +88,22 @@ TEST(CopyProgram, ReplacesTheTargetAndTellsAMissingSource) {
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"IN.TXT", "OUT.TXT", "copy.com"}));
 }
 
+// A record that cannot be written to its host file (here: past a file-size
+// limit) ends the run with the file's name and the reason; the source stays.
+TEST(CopyProgram, AWriteThatFailsEndsTheRun) {
+  Sandbox sb;
+  assemble_file_program(sb, "copy");
+  const Bytes data = random_bytes(17 * 1024, 9);
+  sb.write("source.dat", data);
+  sb.limit_file_size(4096);
+  RunResult r = zlrun(sb, {"copy", "source.dat", "target.dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.errors, "zlrun: cannot write ./TARGET.DAT: File too large\n");
+  EXPECT_EQ(sb.read("source.dat"), data);
+  EXPECT_EQ(sb.read("TARGET.DAT"), Bytes(data.begin(), data.begin() + 4096));
+}
+
 // Other drives are other folders; a drive no option names has no files.
 TEST(CopyProgram, ReadsAndWritesOtherDrives) {
   Sandbox sb;
