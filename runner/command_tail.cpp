@@ -17,6 +17,21 @@ std::optional<std::vector<uint8_t>> command_tail(const std::vector<std::string>&
   return tail;
 }
 
+std::vector<std::string> tail_words(const std::vector<uint8_t>& tail) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 1; i < tail.size() && i <= tail[0]; ++i) {
+    if (tail[i] == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += static_cast<char>(tail[i]);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
 namespace {
 
 // The characters that end a name or a type, as the command processor has them.

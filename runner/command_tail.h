@@ -18,6 +18,9 @@ using Fcb = std::array<uint8_t, 16>;  // the part of an FCB an argument fills
 // fit into the 128 bytes (127 characters at most).
 std::optional<std::vector<uint8_t>> command_tail(const std::vector<std::string>& arguments);
 
+// The words of a tail (as command_tail makes it), split at spaces.
+std::vector<std::string> tail_words(const std::vector<uint8_t>& tail);
+
 // The FCB an argument fills: drive 0 (current) or 1 to 16 from "X:", the
 // name and type padded with spaces, the rest zero. An empty word gives the
 // blank FCB.

@@ -74,8 +74,11 @@ std::optional<std::string> load_machine(Machine& m, const std::vector<uint8_t>& 
     mem[at] = 0xC3;
     m.write_word(static_cast<uint16_t>(at + 1), at);
   }
-  Fcb first = fill_fcb(arguments.size() > 0 ? arguments[0] : "");
-  Fcb second = fill_fcb(arguments.size() > 1 ? arguments[1] : "");
+  // The command processor fills the FCBs from the words of the line, so an
+  // argument with a space in it is two words there.
+  const std::vector<std::string> words = tail_words(*tail);
+  Fcb first = fill_fcb(words.size() > 0 ? words[0] : "");
+  Fcb second = fill_fcb(words.size() > 1 ? words[1] : "");
   std::memcpy(&mem[kDefaultFcb1], first.data(), first.size());
   std::memcpy(&mem[kDefaultFcb2], second.data(), second.size());
   std::memcpy(&mem[kCommandTail], tail->data(), tail->size());

@@ -218,6 +218,21 @@ nib:    and 0fh
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.output, hex_of(expect));
 
+  // One argument with a space in it is two words, as on a command line.
+  Bytes two_words;
+  auto add_to = [&](const Bytes& b) { two_words.insert(two_words.end(), b.begin(), b.end()); };
+  add_to({0});
+  add_to(text("A       B  "));
+  add_to({0, 0, 0, 0, 0});
+  add_to(text("C          "));
+  add_to({0, 0, 0, 0});
+  add_to({0, 0, 0, 0});
+  add_to({6});
+  add_to(text(" A.B C"));
+  two_words.resize(0xA1 - 0x5C, 0);
+  r = zlrun(sb, {"dump.com", "a.b c"});
+  EXPECT_EQ(r.output, hex_of(two_words));
+
   // No arguments: blank FCBs, an empty tail.
   Bytes blank;
   for (int f = 0; f < 2; ++f) {
