@@ -2,6 +2,8 @@
 // console, the options, and bad input. Programs are assembled by z80asm.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tests/runner/zlrun_run.h"
 #include "z80link/version.h"
 
@@ -121,6 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
                 "A",
                 "zlrun: bdos 2 (console output) DE=0141 from 0105h -> A=00\n"}),
     [](const auto& info) { return info.param.name; });
+
+// Under --8080 exactly the twelve opcodes the 8080 lacks stop the run before
+// they run (status 5); every other first byte runs (here: to the cycle limit
+// of one instruction, status 2), HALT stopping the run as always (status 4).
+TEST(Zlrun, The8080CheckRefusesExactlyTheZ80OnlyOpcodes) {
+  const std::set<int> z80_only = {0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD};
+  Sandbox sb;
+  for (int op = 0; op < 256; ++op) {
+    sb.write("op.com", Bytes{static_cast<uint8_t>(op), 0, 0, 0});
+    RunResult r = zlrun(sb, {"--8080", "--max-cycles", "1", "op.com"});
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", op);
+    if (z80_only.count(op)) {
+      EXPECT_EQ(r.status, 5) << hex;
+      EXPECT_EQ(r.errors, std::string("zlrun: opcode ") + hex + "h at 0100h is not an 8080 instruction\n");
+    } else if (op == 0x76) {
+      EXPECT_EQ(r.status, 4) << hex;
+    } else {
+      EXPECT_EQ(r.status, 2) << hex << ": " << r.errors;
+    }
+  }
+}
 
 // The system's version, the BDOS address and the stack the program starts with.
 TEST(Zlrun, ProgramFindsTheMachineAsCpmLeavesIt) {
