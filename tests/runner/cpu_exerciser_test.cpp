@@ -5,8 +5,9 @@
 // program is assembled by z80asm and runs on altairz80 (the independent Z80)
 // and on zlrun; every block must print the same checksum on both. Flags are
 // compared as documented: the undocumented bits 3 and 5 are masked off, and
-// for BIT the unspecified S and P/V as well. I/O, interrupts and the
-// refresh register are machine matters and stay out.
+// for BIT the unspecified S and P/V as well. I/O, interrupts (EI, DI, IM,
+// RETI, RETN, the I register), the refresh register, RST and HALT are
+// machine matters and stay out.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -108,6 +109,11 @@ std::vector<Block> loads_and_exchanges() {
     v.push_back(plain(s));
   for (std::string s : {"ex de,hl", "ex af,af'", "exx", "ex (sp),hl", "ex (sp),ix", "ex (sp),iy"})
     v.push_back(plain(s));
+  // SP moves within the stack area, where the checksum's call still lands.
+  v.push_back({"ld sp,hl", "        ld hl,stack-6\n", "        ld sp,hl\n"});
+  v.push_back({"ld sp,ix", "        ld ix,stack-4\n", "        ld sp,ix\n"});
+  v.push_back({"ld sp,iy", "        ld iy,stack-8\n", "        ld sp,iy\n"});
+  v.push_back(plain("ld sp,stack-10"));
   for (std::string rr : {"bc", "de", "hl", "af", "ix", "iy"}) {
     v.push_back(plain("push " + rr));
     v.push_back(plain("pop " + rr));
@@ -156,9 +162,11 @@ std::vector<Block> branches() {
   v.push_back({"djnz", "", "        djnz " + label("over") + "\n        ld (marker),a\n" + label("over") + ":\n"});
   ++n;
   v.push_back({"jr", "", "        jr " + label("over") + "\n        ld (marker),a\n" + label("over") + ":\n"});
-  ++n;
-  v.push_back({"jp (hl)", "        ld hl," + label("over") + "\n",
-               "        jp (hl)\n        ld (marker),a\n" + label("over") + ":\n"});
+  for (std::string rr : {"hl", "ix", "iy"}) {
+    ++n;
+    v.push_back({"jp (" + rr + ")", "        ld " + rr + "," + label("over") + "\n",
+                 "        jp (" + rr + ")\n        ld (marker),a\n" + label("over") + ":\n"});
+  }
   return v;
 }
 
