@@ -4,6 +4,8 @@
 // input; the files they only read stay as they were.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <sstream>
 
@@ -102,6 +104,35 @@ TEST(CopyProgram, AWriteThatFailsEndsTheRun) {
   EXPECT_EQ(r.errors, "zlrun: cannot write ./TARGET.DAT: File too large\n");
   EXPECT_EQ(sb.read("source.dat"), data);
   EXPECT_EQ(sb.read("TARGET.DAT"), Bytes(data.begin(), data.begin() + 4096));
+}
+
+// A host file that cannot be read ends the run with its name and the reason,
+// and changes nothing. The permission must hold for the one who runs zlrun:
+// under root the run is made as the user nobody (setpriv, from util-linux),
+// with zlrun copied into the sandbox so that nobody may run it.
+TEST(HostFiles, AFileThatCannotBeReadEndsTheRun) {
+  namespace fs = std::filesystem;
+  Sandbox sb;
+  assemble_file_program(sb, "wc");
+  sb.write("SECRET.TXT", "hidden words\n");
+  fs::copy_file(testsupport::kZlrun, sb.path("zlrun"));
+  fs::permissions(sb.dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(sb.path("SECRET.TXT"), fs::perms::none);
+  std::string program = sb.path("zlrun").string();
+  std::vector<std::string> args = {"wc", "secret.txt"};
+  if (geteuid() == 0) {
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    program = "/usr/bin/setpriv";
+  }
+  const auto before = sb.files();
+  RunResult r = sb.run(program, args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.errors, "zlrun: cannot read ./SECRET.TXT: Permission denied\n");
+  EXPECT_EQ(sb.files(), before);
+  fs::permissions(sb.path("SECRET.TXT"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(to_string(sb.read("SECRET.TXT")), "hidden words\n");
 }
 
 // Other drives are other folders; a drive no option names has no files.
