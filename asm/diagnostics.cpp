@@ -62,6 +62,11 @@ void Diagnostics::warning(const Position& at, const std::string& message) {
   report(at, "warning", message);
 }
 
+void Diagnostics::print(const std::string& text) {
+  if (muted_) return;
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void Diagnostics::fatal(const Position& at, const std::string& message) {
   ++errors_;
   report(at, "error", message);

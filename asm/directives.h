@@ -32,5 +32,6 @@ enum class Directive : uint8_t {
 Directive find_directive(std::string_view upper_word);
 
 inline bool is_conditional(Directive d) { return d >= Directive::If && d <= Directive::Endif; }
+inline bool is_block(Directive d) { return d >= Directive::Macro && d <= Directive::Irpc; }
 
 }  // namespace zlas

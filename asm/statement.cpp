@@ -1,0 +1,19 @@
+// The statement record's helpers.
+#include "asm/statement.h"
+
+namespace zlas {
+
+std::string_view Statement::rest_text(size_t pos) const {
+  const Token& t = tokens[pos];
+  if (t.kind == TokenKind::End) return {};
+  const size_t offset = static_cast<size_t>(t.text.data() - text.data());
+  return text.substr(offset);
+}
+
+bool shapes_blocks(Directive d) {
+  return is_conditional(d) || d == Directive::Macro || d == Directive::Endm || d == Directive::Rept ||
+         d == Directive::Irp || d == Directive::Irpc || d == Directive::Exitm || d == Directive::Local ||
+         d == Directive::End;
+}
+
+}  // namespace zlas
