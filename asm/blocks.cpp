@@ -63,9 +63,7 @@ void define_irp(Assembly& a, size_t pos, bool by_character) {
   std::vector<std::string> items;
   if (by_character) {
     std::vector<std::string> args = split_arguments(list);
-    std::string text = args.empty() ? "" : args[0];
-    if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0])
-      text = text.substr(1, text.size() - 2);
+    const std::string text = args.empty() ? "" : unquoted(args[0]);
     for (const char c : text) items.emplace_back(1, c);
   } else {
     // IRP x,<a,b,c>: the list in angle brackets, or the rest of the line.

@@ -197,12 +197,6 @@ void end(Assembly& a, size_t pos, const Token*) {
   a.reader.stop();
 }
 
-std::string unquoted(std::string text) {
-  if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0])
-    text = text.substr(1, text.size() - 2);
-  return text;
-}
-
 void include_file(Assembly& a, size_t pos, bool maclib) {
   std::string name(a.stmt.rest_text(pos));
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
@@ -239,10 +233,8 @@ void radix(Assembly& a, size_t pos, const Token*) {
 
 // ---- the listing ----
 
-void title(Assembly& a, size_t pos, const Token*) { a.emit->set_title(unquoted(std::string(a.stmt.rest_text(pos)))); }
-void subtitle(Assembly& a, size_t pos, const Token*) {
-  a.emit->set_subtitle(unquoted(std::string(a.stmt.rest_text(pos))));
-}
+void title(Assembly& a, size_t pos, const Token*) { a.emit->set_title(unquoted(a.stmt.rest_text(pos))); }
+void subtitle(Assembly& a, size_t pos, const Token*) { a.emit->set_subtitle(unquoted(a.stmt.rest_text(pos))); }
 void page(Assembly& a, size_t, const Token*) { a.emit->new_page(); }
 void list_on(Assembly& a, size_t, const Token*) { a.listing.on = true; }
 void list_off(Assembly& a, size_t, const Token*) { a.listing.on = false; }

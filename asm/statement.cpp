@@ -10,6 +10,12 @@ std::string_view Statement::rest_text(size_t pos) const {
   return text.substr(offset);
 }
 
+std::string unquoted(std::string_view text) {
+  if (text.size() >= 2 && (text[0] == '\'' || text[0] == '"') && text.back() == text[0])
+    text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
 bool shapes_blocks(Directive d) {
   return is_conditional(d) || d == Directive::Macro || d == Directive::Endm || d == Directive::Rept ||
          d == Directive::Irp || d == Directive::Irpc || d == Directive::Exitm || d == Directive::Local ||

@@ -79,6 +79,9 @@ class Vocabulary {
   virtual bool is_macro(std::string_view upper_word) const = 0;
 };
 
+// A text written between quotes (' or "), without them; any other as it is.
+std::string unquoted(std::string_view text);
+
 // Whether a directive shapes blocks and conditionals: a macro of the same
 // name never hides it.
 bool shapes_blocks(Directive d);
