@@ -61,7 +61,8 @@ class Assembly final : public EvalEnv, public Vocabulary {
   std::optional<Value> entry;  // END's start address
   char comment_delimiter = 0;  // inside a .COMMENT block: its closing character
   Position comment_at;
-  Statement stmt;  // the statement being assembled
+  Statement stmt;                     // the statement being assembled
+  bool phase_error_reported = false;  // a label the second pass moved was reported
 
   // The second pass: every name is declared or defined by now, so an
   // unknown name is an error, no longer a forward reference.

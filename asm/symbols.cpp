@@ -2,6 +2,7 @@
 #include "asm/symbols.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,35 @@
 #include "asm/expr.h"
 
 namespace zlas {
+
+namespace {
+
+std::string hex4(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(v));
+  return text;
+}
+
+// Whether two values known in both passes name one place. A value the
+// linker evaluates is not compared: its tree names symbols by their entries
+// in the first pass and by their records in the second.
+bool moved(const Value& was, const Value& is) {
+  if (!was.known || !is.known || was.base == Base::Linker || is.base == Base::Linker) return false;
+  return was.base != is.base || was.offset != is.offset || (was.base == Base::Symbol && was.symbol != is.symbol);
+}
+
+// The second pass places labels where the first did: every reference made
+// before a label's definition used the first pass's value. A label (or EQU)
+// that the second pass gives another value is the first fault of the
+// layout; the labels after it move with it, so it is reported alone.
+void check_phase(Assembly& a, const Symbol& s, const Value& v, const Position& at) {
+  if (a.phase_error_reported || !moved(s.value, v)) return;
+  a.phase_error_reported = true;
+  a.diag.error(
+      at, "phase error: " + s.name + " is " + hex4(v.offset) + ", was " + hex4(s.value.offset) + " in the first pass");
+}
+
+}  // namespace
 
 void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind kind) {
   if (is_operator_word(upper(name.text)) || is_register_name(a.dialect, upper(name.text))) {
@@ -30,6 +60,8 @@ void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind ki
                          (s.declared.line > 0 ? " (at line " + std::to_string(s.declared.line) + ")" : ""));
     return;
   }
+  if (a.final_pass() && kind == SymbolKind::Label && s.kind == SymbolKind::Label && s.defined_pass == 1)
+    check_phase(a, s, v, at);
   s.kind = kind;
   s.value = v;
   s.defined_pass = a.pass;
