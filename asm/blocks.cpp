@@ -79,9 +79,12 @@ void define_irp(Assembly& a, size_t pos, bool by_character) {
 
 void collect_line(Assembly& a, const SourceLine& line) {
   Collecting& c = *a.blocks.collecting;
-  std::vector<LexError> ignored;
   const std::string_view text = strip_macro_comment(line.text);
-  const std::vector<Token> t = tokenize(text, 1, a.radix, ignored);
+  Statement words;  // only to find the words that open and close blocks
+  words.text = text;
+  std::vector<LexError> ignored;
+  a.syntax->read(words, a.radix, ignored);
+  const std::vector<Token>& t = words.tokens;
   size_t pos = 0;
   if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::"))) pos = 2;
   for (size_t i = pos; i <= pos + 1 && t[i].kind == TokenKind::Name; ++i) {

@@ -7,8 +7,7 @@ namespace zlas {
 
 std::optional<Place> ObjectEmission::place() {
   const Segment& s = a_.segments.current();
-  const int record = s.kind == SegmentKind::Common ? a_.symbols.all()[s.symbol].record : 0;
-  const auto p = a_.segments.place(static_cast<uint16_t>(std::max(record, 0)));
+  const auto p = a_.segments.place(s.kind == SegmentKind::Common ? a_.symbols.reference(s.symbol) : 0);
   if (!p && a_.segments.in_udata() && !udata_reported_) {
     a_.statement_error("the uninitialised-data segment holds no bytes: only DS belongs there");
     udata_reported_ = true;

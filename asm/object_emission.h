@@ -3,6 +3,8 @@
 // and field into the listing when one is made.
 #pragma once
 
+#include <optional>
+
 #include "asm/assembly.h"
 #include "asm/emission.h"
 #include "asm/listing.h"
