@@ -59,7 +59,7 @@ struct Statement {
 
   bool has_label() const { return label_form != LabelForm::None; }
   const Token& label_token() const { return tokens[label]; }
-  // The text from token `pos` to the end of the statement (before a comment).
+  // The text from token `pos` to the end of the statement's text, a comment included.
   std::string_view rest_text(size_t pos) const;
   Position column(int c) const {
     Position p = at;
