@@ -86,7 +86,7 @@ void ds(Assembly& a, size_t pos, const Token*) {
     return a.emit->fill(n.offset, fill, fill_column);
   }
   if (!a.expect_end(pos)) return;
-  a.advance(n.offset, false);
+  a.emit->reserve(n.offset);
 }
 
 // ---- segments ----

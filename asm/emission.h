@@ -1,7 +1,7 @@
 // Where a pass puts what the statements make.
 //
 // Statements say what they make (literal bytes, fields whose value is an
-// expression, filled space) and what the listing shows (the source line,
+// expression, filled or reserved space) and what the listing shows (the source line,
 // the address, an EQU's value, titles); they never ask which pass runs.
 // The first pass hands them to a SizeCounter, which only moves the location
 // counter on; the second to an ObjectEmission, which evaluates the fields,
@@ -44,6 +44,9 @@ class Emission {
   virtual void field(Field kind, const Expr& e) = 0;
   // `count` bytes of value `v` (DS count,v); `column` is where v is written.
   virtual void fill(uint32_t count, const Value& v, int column) = 0;
+  // `count` addresses that hold no bytes (DS count): space the module's
+  // size counts but no item fills.
+  virtual void reserve(uint32_t count) = 0;
 
   // The listing: a source line as it is read, the statement's address (the
   // first call for a line counts), a value shown in the address column.

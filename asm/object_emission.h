@@ -22,6 +22,7 @@ class ObjectEmission final : public Emission {
   void literal(uint8_t b) override;
   void field(Field kind, const Expr& e) override;
   void fill(uint32_t count, const Value& v, int column) override;
+  void reserve(uint32_t count) override { a_.advance(count, false); }
   void source_line(const SourceLine& line) override;
   void list_address() override;
   void list_value(const Value& v) override;

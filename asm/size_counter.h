@@ -17,6 +17,7 @@ class SizeCounter final : public Emission {
   void literal(uint8_t) override { a_.advance(1); }
   void field(Field kind, const Expr&) override { a_.advance(field_size(kind)); }
   void fill(uint32_t count, const Value& v, int column) override;
+  void reserve(uint32_t count) override { a_.advance(count, false); }
   void source_line(const SourceLine&) override {}
   void list_address() override {}
   void list_value(const Value&) override {}
