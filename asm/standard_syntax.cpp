@@ -30,6 +30,12 @@ bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
 
 bool names_symbol(Directive d) { return d == Directive::Equ || d == Directive::Set || d == Directive::Macro; }
 
+// In Z80 mnemonics, SET followed by operands with a comma is the bit
+// instruction SET b,r, label or not.
+bool set_is_instruction(const Statement& s, const Vocabulary& vocabulary, size_t operands) {
+  return vocabulary.is_mnemonic("SET") && s.rest_text(operands).find(',') != std::string_view::npos;
+}
+
 void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   const std::vector<Token>& t = s.tokens;
   if (t[0].kind == TokenKind::End) return;
@@ -38,9 +44,7 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End) {
     const std::string second = t[1].kind == TokenKind::Name ? upper(t[1].text) : std::string(t[1].text);
     Directive d = second == "=" ? Directive::Set : vocabulary.directive(second);
-    if (d == Directive::Set && second == "SET" && vocabulary.is_mnemonic(second) &&
-        s.rest_text(2).find(',') != std::string_view::npos)
-      d = Directive::None;  // the Z80 instruction SET b,r after a label
+    if (d == Directive::Set && second == "SET" && set_is_instruction(s, vocabulary, 2)) d = Directive::None;
     if (names_symbol(d)) {
       s.label_form = LabelForm::Plain;
       s.label = 0;
@@ -79,7 +83,7 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   s.mnemonic = upper(t[pos].text);
   const Directive d = vocabulary.directive(s.mnemonic);
   // label: EQU value
-  if (s.has_label() && names_symbol(d)) {
+  if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
     s.label_names_directive = true;
     s.operation = Operation::Directive;
     s.directive = d;
