@@ -7,6 +7,7 @@
 // way out of an assembly that cannot go on, and only run_assembler catches it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct AssemblyAbort {};
 
 // A name or text as messages show it: in single quotes.
 inline std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// An address as messages show it: four hex digits.
+std::string hex4(uint32_t address);
 
 // After this many errors the assembly stops.
 constexpr int kMaxErrors = 100;

@@ -8,9 +8,15 @@ namespace zlas {
 std::optional<Place> ObjectEmission::place() {
   const Segment& s = a_.segments.current();
   const auto p = a_.segments.place(s.kind == SegmentKind::Common ? a_.symbols.reference(s.symbol) : 0);
-  if (!p && a_.segments.in_udata() && !udata_reported_) {
+  if (p) return p;
+  if (a_.segments.in_udata() && !udata_reported_) {
     a_.statement_error("the uninitialised-data segment holds no bytes: only DS belongs there");
     udata_reported_ = true;
+  }
+  if (a_.segments.below_absolute_base() && !phase_reported_) {
+    a_.statement_error("phase error: absolute code at " + hex4(a_.segments.current().pc) +
+                       ", but the first pass began it at " + hex4(a_.segments.absolute_base()));
+    phase_reported_ = true;
   }
   return p;
 }

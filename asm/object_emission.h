@@ -17,7 +17,7 @@ class ObjectEmission final : public Emission {
   // `listing` is null when none is made.
   ObjectEmission(Assembly& a, ObjectWriter& writer, Listing* listing) : a_(a), writer_(writer), listing_(listing) {}
 
-  void begin_statement() override { udata_reported_ = false; }
+  void begin_statement() override { udata_reported_ = phase_reported_ = false; }
   void end_statement() override {}
   void literal(uint8_t b) override;
   void field(Field kind, const Expr& e) override;
@@ -44,6 +44,7 @@ class ObjectEmission final : public Emission {
   ObjectWriter& writer_;
   Listing* listing_;
   bool udata_reported_ = false;  // this statement was told that udata holds no bytes
+  bool phase_reported_ = false;  // this statement was told that its absolute code lies below the first pass's
 };
 
 }  // namespace zlas

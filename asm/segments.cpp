@@ -85,7 +85,7 @@ std::optional<Place> Segments::place(uint16_t block_record) const {
     case SegmentKind::Code: return Place{Stream::Code, 0, static_cast<uint16_t>(s.pc)};
     case SegmentKind::Data: return Place{Stream::Data, 0, static_cast<uint16_t>(s.pc)};
     case SegmentKind::Absolute:
-      if (s.pc < absolute_.base) return std::nullopt;  // the passes disagree; reported by the first pass's sizes
+      if (s.pc < absolute_.base) return std::nullopt;
       return Place{Stream::Code, 0, static_cast<uint16_t>(s.pc - absolute_.base)};
     case SegmentKind::Common: return Place{Stream::Common, block_record, static_cast<uint16_t>(s.pc)};
     case SegmentKind::Udata: return std::nullopt;

@@ -62,10 +62,15 @@ class Segments {
   // named by `block_reference` (its symbol reference in this pass).
   Value location_at(uint32_t pc, uint16_t block_reference) const;
   // Where a byte at the location counter goes: nullopt past 64K, in
-  // uninitialised data, or below the absolute code's base. A common block is
+  // uninitialised data, or below the absolute code's base (the caller
+  // reports each). A common block is
   // named by its symbol record `block_record`.
   std::optional<Place> place(uint16_t block_record) const;
   bool in_udata() const { return current().kind == SegmentKind::Udata; }
+  // Absolute code below the address the first pass began it at: the passes
+  // disagree (the address of code offset 0 is fixed between them).
+  bool below_absolute_base() const { return current().kind == SegmentKind::Absolute && current().pc < absolute_.base; }
+  uint32_t absolute_base() const { return absolute_.base; }
   // The listing's mark of the current segment.
   char mark() const;
 

@@ -2,7 +2,6 @@
 #include "asm/symbols.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -13,12 +12,6 @@
 namespace zlas {
 
 namespace {
-
-std::string hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(v));
-  return text;
-}
 
 // Whether two values known in both passes name one place. A value the
 // linker evaluates is not compared: its tree names symbols by their entries

@@ -2,7 +2,9 @@
 // label (or an EQU) another value than the first (a conditional that reads
 // the pass, or a name declared further down, or a macro argument worked out
 // from a name defined further down), the assembly fails at the label's
-// definition, and only the first such label is named. Sources whose passes
+// definition, and only the first such label is named; absolute code that
+// the second pass would put below where the first began it fails at its
+// statement. Sources whose passes
 // differ in bytes but not in layout stay good.
 #include <gtest/gtest.h>
 
@@ -42,6 +44,8 @@ const Moved kMoved[] = {
      "t.asm:5:1: error: phase error: LBL is 0004, was 0000 in the first pass\n"},
     {"EquOfTheLocationCounter", " IF2\n NOP\n ENDIF\nHERE EQU $\n",
      "t.asm:4:1: error: phase error: HERE is 0001, was 0000 in the first pass\n"},
+    {"AbsoluteCodeBelowTheFirstPassesStart", " ASEG\n IF2\n ORG 50H\n DB 1\n ENDIF\n ORG 100H\n DB 2\n",
+     "t.asm:4:2: error: phase error: absolute code at 0050, but the first pass began it at 0100\n"},
     {"InTheDataSegment", " DSEG\n IF2\n DB 1\n ENDIF\nV: DB 0\n",
      "t.asm:5:1: error: phase error: V is 0001, was 0000 in the first pass\n"},
 };
