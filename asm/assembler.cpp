@@ -86,6 +86,8 @@ AssemblyResult Passes::run() {
   }
   result.errors = a_.diag.error_count();
   result.warnings = a_.diag.warning_count();
+  for (size_t i = 0; i < a_.sources.file_count(); ++i)
+    result.files_read.push_back(a_.sources.file(static_cast<int>(i)).path);
   if (result.errors > 0) result.object.clear();
   return result;
 }
