@@ -1,7 +1,8 @@
 // What the console command processor leaves for a program: the command tail
 // at 0080h (a count, then the arguments upper-cased, each after a space, then
 // a zero) and the default FCBs at 005Ch and 006Ch made from the first two
-// arguments (drive, name and type; '*' fills the rest of its field with '?').
+// words of that tail (drive, name and type; '*' fills the rest of its field
+// with '?').
 #pragma once
 
 #include <array>
