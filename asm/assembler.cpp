@@ -41,7 +41,8 @@ class Passes {
   void end_pass();
   void define_command_line_symbols();
   void on_frame_end(size_t depth, const Position& end);
-  void process_line(const SourceLine& line);
+  void process_line(const SourceLine& written);
+  void report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults);
   void defer_rest_of_line(const SourceLine& line, int offset);
   bool comment_block_line(std::string_view text);
   bool listing_control_line(std::string_view text);
@@ -50,6 +51,7 @@ class Passes {
   void finish_module(ObjectWriter& writer);
 
   Assembly a_;
+  SourceLine line_;  // the line being assembled, as its family reads it
 };
 
 AssemblyResult Passes::run() {
@@ -63,6 +65,8 @@ AssemblyResult Passes::run() {
       a_.diag.error(Position{a_.main_file, 1, 1, -1}, "not assembly source: the file holds binary data");
     } else {
       a_.module_name = base_name(a_.options.source).substr(0, 8);
+      a_.family = a_.options.family ? *a_.options.family
+                                    : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.segments.fix_absolute_base();
@@ -195,11 +199,16 @@ void Passes::define_command_line_symbols() {
   }
 }
 
-void Passes::process_line(const SourceLine& line) {
+void Passes::process_line(const SourceLine& written) {
   const ListingControls& shown = a_.listing;
-  if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!line.expanded || shown.expansions))
-    a_.emit->source_line(line);
+  if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!written.expanded || shown.expansions))
+    a_.emit->source_line(written);
+  std::vector<TextFault> faults;
+  line_ = written;
+  line_.text = classic_line(written.text, a_.family, faults);
+  const SourceLine& line = line_;
   if (a_.blocks.collecting) return collect_line(a_, line);
+  if (!faults.empty()) report_text_faults(line, faults);
   a_.stmt.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
   if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
@@ -215,6 +224,17 @@ void Passes::process_line(const SourceLine& line) {
       process_statement(piece.text, piece.column0, line);
     }
     if (a_.reader.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
+  }
+}
+
+// Bytes no statement may hold (control bytes, unknown escapes), in a line
+// that is assembled: a line in a .COMMENT block or a false branch is not.
+void Passes::report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults) {
+  if (a_.comment_delimiter || !a_.conditionals.active()) return;
+  for (const TextFault& f : faults) {
+    Position p = line.at;
+    p.column = f.column;
+    a_.diag.error(p, f.message);
   }
 }
 

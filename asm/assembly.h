@@ -56,6 +56,7 @@ class Assembly final : public EvalEnv, public Vocabulary {
   int main_file = -1;
   int pass = 0;  // 1 or 2
   Dialect dialect = Dialect::I8080;
+  SourceFamily family = SourceFamily::Relocating;
   int radix = 10;
   std::string module_name;
   std::optional<Value> entry;  // END's start address

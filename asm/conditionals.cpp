@@ -18,8 +18,13 @@ bool condition(Assembly& a, Directive d, size_t pos) {
     case Directive::If:
     case Directive::Iff: {
       Value v;
-      if (a.parse_value(pos, v) && a.expect_end(pos) && a.require_known(v, s.exprs.back().column, "an IF condition"))
-        truth = v.offset != 0;
+      if (!a.parse_value(pos, v) || !a.expect_end(pos)) return false;
+      // A name defined further on has no value yet in the first pass: the
+      // condition is taken as false there, and the second pass decides with
+      // every value known. Should that change the layout, the first label
+      // that moves is a phase error.
+      if (!v.known && a.pass == 1) return d == Directive::Iff;
+      if (a.require_known(v, s.exprs.back().column, "an IF condition")) truth = v.offset != 0;
       return d == Directive::Iff ? !truth : truth;
     }
     case Directive::If1: return a.pass == 1;

@@ -199,6 +199,8 @@ void end(Assembly& a, size_t pos, const Token*) {
 
 void include_file(Assembly& a, size_t pos, bool maclib) {
   std::string name(a.stmt.rest_text(pos));
+  // A name not in quotes ends at a blank or a comment.
+  if (!name.empty() && name[0] != '\'' && name[0] != '"') name = name.substr(0, name.find_first_of(" \t;"));
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   name = unquoted(name);
   if (name.empty()) return a.statement_error(maclib ? "MACLIB needs a name" : "INCLUDE needs a file name");

@@ -15,12 +15,13 @@ struct OpWord {
 
 // Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
 // then the unary operators.
-constexpr std::array<OpWord, 25> kBinary{{
-    {"OR", Op::Or, 1}, {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},    {"^", Op::Xor, 1}, {"AND", Op::And, 2},
-    {"&", Op::And, 2}, {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4},   {"LT", Op::Lt, 4}, {"LE", Op::Le, 4},
-    {"GT", Op::Gt, 4}, {"GE", Op::Ge, 4},   {"==", Op::Eq, 4},   {"<>", Op::Ne, 4}, {"<", Op::Lt, 4},
-    {"<=", Op::Le, 4}, {">", Op::Gt, 4},    {">=", Op::Ge, 4},   {"+", Op::Add, 5}, {"-", Op::Sub, 5},
-    {"*", Op::Mul, 6}, {"/", Op::Div, 6},   {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6}, {"SHL", Op::Shl, 6},
+constexpr std::array<OpWord, 26> kBinary{{
+    {"OR", Op::Or, 1},   {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},  {"^", Op::Xor, 1},   {"AND", Op::And, 2},
+    {"&", Op::And, 2},   {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4}, {"LT", Op::Lt, 4},   {"LE", Op::Le, 4},
+    {"GT", Op::Gt, 4},   {"GE", Op::Ge, 4},   {"==", Op::Eq, 4}, {"<>", Op::Ne, 4},   {"<", Op::Lt, 4},
+    {"<=", Op::Le, 4},   {">", Op::Gt, 4},    {">=", Op::Ge, 4}, {"=", Op::Eq, 4},    {"+", Op::Add, 5},
+    {"-", Op::Sub, 5},   {"*", Op::Mul, 6},   {"/", Op::Div, 6}, {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6},
+    {"SHL", Op::Shl, 6},
 }};
 constexpr std::array<OpWord, 3> kBinaryMore{{{"SHR", Op::Shr, 6}, {"<<", Op::Shl, 6}, {">>", Op::Shr, 6}}};
 
