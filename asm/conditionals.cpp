@@ -5,6 +5,7 @@
 
 #include "asm/assembly.h"
 #include "asm/macros.h"
+#include "asm/syntax.h"
 
 namespace zlas {
 
@@ -83,7 +84,10 @@ void skipped_statement(Assembly& a) {
   Statement& s = a.stmt;
   const std::vector<Token>& t = s.tokens;
   size_t pos = 0;
-  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::"))) pos = 2;
+  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::")))
+    pos = 2;
+  else if (label_without_colon(s, a))
+    pos = 1;
   for (size_t i = pos; i <= pos + 1 && t[i].kind == TokenKind::Name; ++i) {
     const Directive d = a.directive(upper(t[i].text));
     if (is_conditional(d)) {

@@ -109,7 +109,8 @@ class Parser {
       op = Op::Type;
     else
       is_unary = false;
-    if (!is_unary) return primary(depth);
+    // An operator word with no value behind it names a symbol.
+    if (!is_unary || (t.kind == TokenKind::Name && ends_value(t_[pos_ + 1]))) return primary(depth);
     ++pos_;
     const int a = unary(depth + 1);
     if (a < 0) return -1;
@@ -125,6 +126,8 @@ class Parser {
     const uint16_t truth = empty ? 0xFFFF : 0;
     return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, truth, {}, false, column});
   }
+
+  static bool ends_value(const Token& t) { return t.kind == TokenKind::End || t.is(",") || t.is(")"); }
 
   // TYPE is an operator only before a value, so that a routine may still be
   // called TYPE.
@@ -152,8 +155,8 @@ class Parser {
           ++pos_;
           return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
         }
-        if (is_operator_word(upper(t.text)))
-          return fail("operator '" + std::string(t.text) + "' where a value belongs");
+        // An operator word where a value belongs names a symbol (LOW: NOP,
+        // JR NZ,LE): the label position takes any name.
         ++pos_;
         bool external = false;
         if (t_[pos_].is("##") && !t_[pos_].space_before) {

@@ -25,6 +25,7 @@ class InstructionEmitter final : public Emitter {
   }
   void rel8(const Operand& op) override { a_.emit->field(Field::Relative, expr(op)); }
   int32_t constant(const Operand& op) override;
+  int32_t register_number(const Operand& op) override;
   void error(const std::string& message) override { a_.statement_error(message); }
 
  private:
@@ -41,6 +42,18 @@ int32_t InstructionEmitter::constant(const Operand& op) {
     return 0;
   }
   return v.offset;
+}
+
+int32_t InstructionEmitter::register_number(const Operand& op) {
+  if (op.has_expr && a_.final_pass()) {
+    const Expr& e = expr(op);
+    if (e.nodes.size() == 1 && e.nodes[0].kind == ExprNode::Symbol && !e.nodes[0].external) {
+      const Symbol* s = a_.symbols.find(e.nodes[0].name);
+      uint16_t named = 0;
+      if ((!s || s->kind == SymbolKind::Undefined) && !name_value_8080(upper(e.nodes[0].name), named)) return -1;
+    }
+  }
+  return constant(op);
 }
 
 std::vector<Operand> parse_operands(Assembly& a, size_t pos) {

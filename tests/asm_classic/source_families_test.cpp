@@ -58,11 +58,11 @@ const Case kSystem[] = {
      {0x21, 0, 0, 0x23, 0x00, 7, 8}},
     {"BangInStringStaysText", "\tORG 100H\n\tDB '!';x\n", {'!'}},
     // A label without colon after `!`.
-    {"LabelAfterBang", "\tORG 100H\nBUF\tDS 2 ! PTR DS 1 ! NXT DB 9\n\tDW PTR, NXT\n",
-     {0, 0, 0, 9, 0x02, 0x01, 0x03, 0x01}},
+    {"LabelAfterBang", "\tORG 100H\n\tDB 1\nBUF\tDS 2 ! PTR DS 1 ! NXT DB 9\n\tDW PTR, NXT\n",
+     {1, 0, 0, 0, 9, 0x03, 0x01, 0x04, 0x01}},
     // Directive and operator names in the label position.
     {"DirectiveNamesAsLabels",
-     "\tORG 100H\nBYTE\tMVI B,8\nPAGE\tDB 2\nIFF\tDW 0\nLOW:\tNOP\nNUL\tEQU 5\n\tDW BYTE, PAGE, IFF, LOW\n\tDB NUL\n",
+     "\tORG 100H\nBYTE\tMVI B,8\nPAGE\tDB 2\nIFF\tDW 0\nLOW:\tNOP\nNUL\tEQU 5\n\tDW BYTE, PAGE, IFF, LOW\n\tIFDEF NUL\n\tDB 5\n\tENDIF\n",
      {0x06, 8, 2, 0, 0, 0x00, 0x00, 0x01, 0x02, 0x01, 0x03, 0x01, 0x05, 0x01, 5}},
     // MACLIB with a comment, and the library called MACRO.
     {"MaclibEndsAtTheBlank", "\tORG 100H\n\tMACLIB ZZZ\t;a comment\n\tDB ZVAL\n", {0x33}},
