@@ -67,6 +67,7 @@ AssemblyResult Passes::run() {
       a_.module_name = base_name(a_.options.source).substr(0, 8);
       a_.family = a_.options.family ? *a_.options.family
                                     : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
+      a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.segments.fix_absolute_base();

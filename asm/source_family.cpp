@@ -5,13 +5,13 @@
 #include <cctype>
 #include <cstdio>
 
+#include "asm/directives.h"
 #include "asm/lexer.h"
 
 namespace zlas {
 
 namespace {
 
-bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 char seven_bits(char c) { return static_cast<char>(static_cast<unsigned char>(c) & 0x7F); }
 
@@ -133,9 +133,7 @@ class LineReading {
       case 'v': return "\v";
       case 'e': return "\x1B";
       case '\\': return "\\";
-      case '\'':
-      case '"': return c == quote_ ? std::string(2, c) : std::string(1, c);
-      default: break;
+      default: break;  // a quote too: the string ends at it
     }
     fault(i_, std::string("unknown escape '\\") + c + "' in a string");
     return std::string(1, c);
@@ -183,6 +181,19 @@ class LineReading {
     return true;
   }
 
+  // Whether a value ends just before (blanks aside): a number, a name
+  // that is not the operation, or a closing parenthesis.
+  bool follows_value() const {
+    size_t k = out_.size();
+    while (k > 0 && (out_[k - 1] == ' ' || out_[k - 1] == '\t')) --k;
+    if (k == 0 || out_[k - 1] == ')') return k > 0;
+    size_t start = k;
+    while (start > 0 && is_name_char(out_[start - 1])) --start;
+    if (start == k) return false;
+    const std::string word = upper(std::string_view(out_).substr(start, k - start));
+    return !is_mnemonic(Dialect::Z80, word) && find_directive(word) == Directive::None;
+  }
+
   // $1B (hexadecimal) and %1010 (binary) where a value begins: written as
   // 01BH and 1010B.
   bool zilog_number(char c) {
@@ -190,11 +201,7 @@ class LineReading {
     size_t end = i_ + 1;
     while (end < line_.size() && (c == '$' ? is_hex(line_[end]) : (line_[end] == '0' || line_[end] == '1'))) ++end;
     if (end == i_ + 1 || (end < line_.size() && is_name_char(line_[end]))) return false;
-    if (c == '%') {
-      size_t k = out_.size();
-      while (k > 0 && (out_[k - 1] == ' ' || out_[k - 1] == '\t')) --k;
-      if (k > 0 && is_alnum(out_[k - 1])) return false;  // the remainder operator
-    }
+    if (c == '%' && follows_value()) return false;  // the remainder operator
     const std::string_view digits = line_.substr(i_ + 1, end - i_ - 1);
     out_ += c == '$' ? "0" + std::string(digits) + "H" : std::string(digits) + "B";
     i_ = end;

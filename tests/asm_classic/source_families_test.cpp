@@ -110,9 +110,13 @@ const Case kZilog[] = {
      zilog("\tLD A,$1B\n\tLD B,0x1B\n\tLD C,%1010\n\tLD HL,$FFFF\n"),
      {0x3E, 0x1B, 0x06, 0x1B, 0x0E, 0x0A, 0x21, 0xFF, 0xFF}},
     {"EscapesInCharacters",
-     zilog("\tLD A,'\\r'\n\tLD A,'\\n'\n\tDB '\\t', '\\0', '\\\\', '\\''\n"),
-     {0x3E, 0x0D, 0x3E, 0x0A, 0x09, 0x00, '\\', '\''}},
+     zilog("\tLD A,'\\r'\n\tLD A,'\\n'\n\tDB '\\t', '\\0', '\\\\', \"ab\\n\"\n"),
+     {0x3E, 0x0D, 0x3E, 0x0A, 0x09, 0x00, '\\', 'a', 'b', 0x0A}},
     {"DollarAloneIsTheLocation", zilog("\tJR $\n\tLD HL,$\n"), {0x18, 0xFE, 0x21, 0x02, 0x01}},
+    {"BinaryAfterTheMnemonicPercentBetweenValues", zilog("\tAND %11011111\n\tLD A,7 % 4\n"), {0xE6, 0xDF, 0x3E, 3}},
+    {"LabelsKeepTheirCase",
+     zilog("\tJR done\ndone:\tSCF\n\tJP DONE\nDONE:\tXOR A\n"),
+     {0x18, 0x00, 0x37, 0xC3, 0x06, 0x01, 0xAF}},
 };
 
 std::string case_name(const testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -211,6 +215,7 @@ const Refused kRefused[] = {
      {},
      "t.asm:2:1: error: 'X' is already defined (at line 1)"},
     {"UnknownEscape", text("\tLD A,'\\q'\n"), {"--z80"}, "t.asm:1:8: error: unknown escape '\\q' in a string"},
+    {"EscapedQuote", text("\tDB \"a\\\"b\"\n"), {"--z80"}, "t.asm:1:7: error: unknown escape '\\\"' in a string"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classic, Refusals, testing::ValuesIn(kRefused),
