@@ -126,6 +126,25 @@ std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
   }
 }
 
+// The system assemblers take a register pair as a register's number with
+// its low bit dropped: PUSH A is PUSH PSW, LXI E,0 is LXI D,0.
+void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
+  static constexpr std::string_view kPairFirst[] = {"PUSH", "POP", "LXI", "DAD", "INX", "DCX", "LDAX", "STAX"};
+  bool takes_pair = false;
+  for (const std::string_view m : kPairFirst) takes_pair = takes_pair || m == mnemonic;
+  if (!takes_pair || ops.empty() || ops[0].paren) return;
+  std::string& r = ops[0].reg;
+  const bool stack = mnemonic == "PUSH" || mnemonic == "POP";
+  if (r == "C")
+    r = "B";
+  else if (r == "E")
+    r = "D";
+  else if (r == "L")
+    r = "H";
+  else if (r == "A" || r == "M")
+    r = stack ? "PSW" : "SP";
+}
+
 }  // namespace
 
 void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
@@ -140,7 +159,8 @@ void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
     }
     return;
   }
-  const std::vector<Operand> ops = parse_operands(a, pos);
+  std::vector<Operand> ops = parse_operands(a, pos);
+  if (a.family == SourceFamily::System && a.dialect == Dialect::I8080) pairs_by_number(mnemonic, ops);
   if (ops.empty() && a.stmt.tokens[pos].kind != TokenKind::End) return;  // reported
   InstructionEmitter emitter(a);
   const Encoded r =

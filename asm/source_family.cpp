@@ -39,7 +39,14 @@ std::string operation_word(std::string_view line) {
     return upper(line.substr(start, i - start));
   };
   if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-    if (word().empty()) return "";
+    const std::string first = word();
+    if (first.empty()) return "";
+    // These directives in column 1 are the operation (ORG 100H), unless a
+    // colon makes them labels; another word there is a label (NAME DS 8).
+    static constexpr std::string_view kColumnOne[] = {"ORG", "MACLIB", "END", "CSEG", "DSEG", "ASEG"};
+    bool operation = !first.empty() && first[0] == '.';
+    for (const std::string_view w : kColumnOne) operation = operation || first == w;
+    if (operation && (i >= line.size() || line[i] != ':')) return first;
     while (i < line.size() && line[i] == ':') ++i;
   }
   skip_blanks();

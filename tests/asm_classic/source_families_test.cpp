@@ -49,6 +49,8 @@ const Case kSystem[] = {
      {0x78, 0xB8, 0x0E, 0x1A, 0, 1, 2, 3, 4, 5, 6, 7, 6, 6}},
     {"PairNumbers", "\tORG 100H\n\tLXI 2,1234H\n\tPUSH 6\n\tINX SP\n\tDAD 4\n",
      {0x11, 0x34, 0x12, 0xF5, 0x33, 0x29}},
+    {"PairNamedByARegister", "ORG\t100H\n\tPUSH A\n\tPOP A\n\tLXI E,1\n\tINX L\n\tPUSH C\n",
+     {0xF5, 0xF1, 0x11, 0x01, 0x00, 0x23, 0xC5}},
     // `$` inside names and numbers is ignored.
     {"DollarInsideNames", "\tORG 100H\nFILL$E5\tEQU 0E5H\n\tDB FILLE5, FILL$E$5, 0FF$H\nA$B:\tDW AB\n",
      {0xE5, 0xE5, 0xFF, 0x03, 0x01}},
@@ -84,6 +86,7 @@ const Case kSystem[] = {
 const Case kRelocating[] = {
     // `$` is a name character; a comment ends the line.
     {"DollarIsANameCharacter", "\tCSEG\nA$B:\tDB 1\nAB:\tDB 2\n\tDW A$B, AB\n", {1, 2, 0x00, 0x01, 0x01, 0x01}},
+    {"PairIsNamedByItsFirstRegister", "\tCSEG\n\tPUSH B\n\tPOP PSW\n", {0xC5, 0xF1}},
     {"BangAfterCommentIsComment", "\tCSEG\n\tNOP ; comment ! DB 7\n\tDB 8\n", {0x00, 8}},
     {"ZilogLabelNamedLikeAnOperator", "\t.Z80\n\tCSEG\n\tJR NZ,LE\nLE:\tRET\n", {0x20, 0x00, 0xC9}},
     {"LabelOnEndmRelocating", "\tCSEG\nM\tMACRO\n\tDB 1\nEL:\tENDM\n\tM\n\tDW EL\n", {1, 0x01, 0x01}},
@@ -210,6 +213,10 @@ const Refused kRefused[] = {
      text("\tORG 100H\n\tIF LATER LT 104H\n\tDS 10\n\tENDIF\nLATER:\tNOP\n"),
      {},
      "t.asm:5:1: error: phase error: LATER is 010A, was 0100 in the first pass"},
+    {"RegisterForAPairOutsideTheSystemFamily",
+     text("\tCSEG\n\tPUSH A\n"),
+     {},
+     "t.asm:2:2: error: PUSH operand 1 must be a register pair (B, D, H or PSW), not 'A'"},
     {"EquTwiceWithAnotherValue",
      text("X\tEQU 5\nX\tEQU 6\n"),
      {},
