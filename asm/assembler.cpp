@@ -70,6 +70,7 @@ AssemblyResult Passes::run() {
       a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
       SizeCounter sizes(a_);
       run_pass(1, sizes);
+      a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();
       a_.segments.fix_absolute_base();
       a_.symbols.assign_records();
       if (a_.options.want_listing) {

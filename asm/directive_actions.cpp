@@ -205,7 +205,10 @@ void include_file(Assembly& a, size_t pos, bool maclib) {
   name = unquoted(name);
   if (name.empty()) return a.statement_error(maclib ? "MACLIB needs a name" : "INCLUDE needs a file name");
   if (maclib && name.find('.') == std::string::npos) name += ".LIB";
-  const std::string path = find_include(name, a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
+  std::string path = find_include(name, a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
+  // INCLUDE NAME without an extension reads NAME.MAC where NAME is not found.
+  if (path.empty() && !maclib && name.find('.') == std::string::npos)
+    path = find_include(name + ".MAC", a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
   const int file = path.empty() ? -1 : a.sources.load(path);
   const Position at = a.stmt.column(a.stmt.operation_column);
   if (file < 0) return a.diag.error(at, "cannot open include file " + quoted(name));

@@ -32,6 +32,7 @@ TEST_P(Families, GiveThePublishedBytes) {
   testsupport::Sandbox sb;
   sb.write("macro.lib", "SETA\tMACRO V\n\tMVI A,V\n\tENDM\n");
   sb.write("zzz.lib", "ZVAL\tEQU 33H\n");
+  sb.write("words.mac", "WVAL\tEQU 44H\n");
   const classictest::Build b = classictest::build_program(sb, {{"t.asm", c.source}});
   ASSERT_TRUE(b.linked) << b.messages;
   EXPECT_EQ(classictest::hex(classictest::without_padding(b.image, c.bytes.size())), classictest::hex(c.bytes))
@@ -86,6 +87,7 @@ const Case kSystem[] = {
 const Case kRelocating[] = {
     // `$` is a name character; a comment ends the line.
     {"DollarIsANameCharacter", "\tCSEG\nA$B:\tDB 1\nAB:\tDB 2\n\tDW A$B, AB\n", {1, 2, 0x00, 0x01, 0x01, 0x01}},
+    {"IncludeWithoutExtensionReadsMac", "\tCSEG\n\tINCLUDE WORDS\n\tDB WVAL\n", {0x44}},
     {"PairIsNamedByItsFirstRegister", "\tCSEG\n\tPUSH B\n\tPOP PSW\n", {0xC5, 0xF1}},
     {"BangAfterCommentIsComment", "\tCSEG\n\tNOP ; comment ! DB 7\n\tDB 8\n", {0x00, 8}},
     {"ZilogLabelNamedLikeAnOperator", "\t.Z80\n\tCSEG\n\tJR NZ,LE\nLE:\tRET\n", {0x20, 0x00, 0xC9}},
@@ -224,6 +226,19 @@ const Refused kRefused[] = {
     {"UnknownEscape", text("\tLD A,'\\q'\n"), {"--z80"}, "t.asm:1:8: error: unknown escape '\\q' in a string"},
     {"EscapedQuote", text("\tDB \"a\\\"b\"\n"), {"--z80"}, "t.asm:1:7: error: unknown escape '\\\"' in a string"},
 };
+
+// Absolute heads between relocatable code, as a threaded-code dictionary
+// lays them out: one error, the module's, and none for the bytes that
+// land on each other.
+TEST(Refusals, InterleavedAbsoluteAndRelocatableCodeIsOneError) {
+  testsupport::Sandbox sb;
+  sb.write("t.asm", "\tCSEG\n\tNOP\n\tASEG\n\tORG 0\n\tDB 1\n\tCSEG\n\tNOP\n\tASEG\n\tDB 2\n");
+  const zlastest::ZlasRun run = zlastest::run_zlas(sb, {"t.asm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "t.asm: error: this module has both absolute code (ASEG) and relocatable code (CSEG), but an object "
+            "module holds one code segment: put them in separate modules\n");
+}
 
 INSTANTIATE_TEST_SUITE_P(Classic, Refusals, testing::ValuesIn(kRefused),
                          [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
