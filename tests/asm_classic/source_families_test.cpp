@@ -55,7 +55,13 @@ const Case kSystem[] = {
     // `$` inside names and numbers is ignored.
     {"DollarInsideNames", "\tORG 100H\nFILL$E5\tEQU 0E5H\n\tDB FILLE5, FILL$E$5, 0FF$H\nA$B:\tDW AB\n",
      {0xE5, 0xE5, 0xFF, 0x03, 0x01}},
-    {"DollarStillTheLocation", "\tORG 100H\nS:\tDW $, $+2\n\tJMP $\n", {0x00, 0x01, 0x02, 0x01, 0xC3, 0x04, 0x01}},
+    {"DollarStillTheLocation", "\tORG 100H\nS:\tDW $\n\tJMP $\n\tLXI H,$+3\n", {0x00, 0x01, 0xC3, 0x02, 0x01, 0x21, 0x08, 0x01}},
+    // The relative jumps of the classic Z80 macro library for this family,
+    // as z80asm assembles JR L1, NOP, NOP, L1: DJNZ L1, JR Z,L1.
+    {"DollarInDataIsTheItemsAddress",
+     "\tORG 100H\nJR\tMACRO ?N\n\tDB 18H,?N-$-1\n\tENDM\nDJNZ\tMACRO ?N\n\tDB 10H,?N-$-1\n\tENDM\nJRZ\tMACRO ?N\n"
+     "\tDB 28H,?N-$-1\n\tENDM\n\tJR L1\n\tNOP\n\tNOP\nL1:\tDJNZ L1\n\tJRZ L1\n",
+     {0x18, 0x02, 0x00, 0x00, 0x10, 0xFE, 0x28, 0xFC}},
     // `!` separates statements even after a comment.
     {"BangAfterComment", "\tORG 100H\n\tLXI H,0\t;comment! INX H\n\tNOP ; a ! DB 7 ! DB 8\n",
      {0x21, 0, 0, 0x23, 0x00, 7, 8}},
@@ -88,6 +94,7 @@ const Case kRelocating[] = {
     // `$` is a name character; a comment ends the line.
     {"DollarIsANameCharacter", "\tCSEG\nA$B:\tDB 1\nAB:\tDB 2\n\tDW A$B, AB\n", {1, 2, 0x00, 0x01, 0x01, 0x01}},
     {"IncludeWithoutExtensionReadsMac", "\tCSEG\n\tINCLUDE WORDS\n\tDB WVAL\n", {0x44}},
+    {"DollarInDataIsTheStatementsAddress", "\tCSEG\n\tDB 0, $-0\n\tDW 0, $\n", {0, 0, 0, 0, 0x02, 0x01}},
     {"PairIsNamedByItsFirstRegister", "\tCSEG\n\tPUSH B\n\tPOP PSW\n", {0xC5, 0xF1}},
     {"BangAfterCommentIsComment", "\tCSEG\n\tNOP ; comment ! DB 7\n\tDB 8\n", {0x00, 8}},
     {"ZilogLabelNamedLikeAnOperator", "\t.Z80\n\tCSEG\n\tJR NZ,LE\nLE:\tRET\n", {0x20, 0x00, 0xC9}},
