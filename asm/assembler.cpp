@@ -201,6 +201,17 @@ void Passes::define_command_line_symbols() {
   }
 }
 
+// Whether the statement at `column` of the line as written follows a `;`:
+// in the system family, a `!` in a comment starts one.
+bool follows_comment(std::string_view written, int column) {
+  QuoteScanner strings;
+  for (size_t i = 0; i + 1 < static_cast<size_t>(column) && i < written.size(); ++i) {
+    if (strings.take(written, i)) continue;
+    if (written[i] == ';') return true;
+  }
+  return false;
+}
+
 void Passes::process_line(const SourceLine& written) {
   const ListingControls& shown = a_.listing;
   if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!written.expanded || shown.expansions))
@@ -223,7 +234,15 @@ void Passes::process_line(const SourceLine& written) {
       part.text.assign(piece.text);
       collect_line(a_, part);
     } else {
+      const int errors = a_.diag.error_count();
       process_statement(piece.text, piece.column0, line);
+      if (a_.diag.error_count() > errors && follows_comment(written.text, piece.column0)) {
+        Position p = line.at;
+        p.column = piece.column0 - 1;
+        a_.diag.note(p,
+                     "this '!' in a comment starts a statement, as in the 8080 system assemblers (--style "
+                     "relocating reads it as comment)");
+      }
     }
     if (a_.reader.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
   }

@@ -226,6 +226,11 @@ const Refused kRefused[] = {
      text("\tCSEG\n\tPUSH A\n"),
      {},
      "t.asm:2:2: error: PUSH operand 1 must be a register pair (B, D, H or PSW), not 'A'"},
+    {"StatementStartedInACommentIsNamed",
+     text("\tORG 100H\n\tNOP\t; upper case! That\n"),
+     {},
+     "t.asm:2:18: note: this '!' in a comment starts a statement, as in the 8080 system assemblers (--style "
+     "relocating reads it as comment)"},
     {"EquTwiceWithAnotherValue",
      text("X\tEQU 5\nX\tEQU 6\n"),
      {},
