@@ -37,6 +37,10 @@ bool takes_text(Directive d) {
          d == Directive::Printx || d == Directive::UserError || d == Directive::Name;
 }
 
+// The directives whose operands are names, which may well be those of
+// macros (PUBLIC PUTC).
+bool declares_names(Directive d) { return d == Directive::Public || d == Directive::Weak || d == Directive::Extrn; }
+
 bool names_operation(const Token& t, const Vocabulary& vocabulary) {
   if (t.kind != TokenKind::Name) return false;
   const std::string word = upper(t.text);
@@ -63,7 +67,7 @@ bool label_without_colon(const Statement& s, const Vocabulary& vocabulary) {
   if (t[0].column != 1 && !names_operation(t[1], vocabulary)) return false;
   if (d == Directive::None && !vocabulary.is_mnemonic(word) && !vocabulary.is_macro(word)) return true;
   return t[0].column == 1 && d != Directive::None && !vocabulary.is_mnemonic(word) && !vocabulary.is_macro(word) &&
-         !takes_text(d) && names_operation(t[1], vocabulary);
+         !takes_text(d) && !declares_names(d) && names_operation(t[1], vocabulary);
 }
 
 namespace {

@@ -93,6 +93,8 @@ const Case kSystem[] = {
 const Case kRelocating[] = {
     // `$` is a name character; a comment ends the line.
     {"DollarIsANameCharacter", "\tCSEG\nA$B:\tDB 1\nAB:\tDB 2\n\tDW A$B, AB\n", {1, 2, 0x00, 0x01, 0x01, 0x01}},
+    {"DeclarationInColumnOneNamesAMacro", "\tCSEG\nPUTC\tMACRO\n\tDB 7\n\tENDM\nPUBLIC\tPUTC\nPUTC::\tPUTC\n",
+     {7}},
     {"IncludeWithoutExtensionReadsMac", "\tCSEG\n\tINCLUDE WORDS\n\tDB WVAL\n", {0x44}},
     {"DollarInDataIsTheStatementsAddress", "\tCSEG\n\tDB 0, $-0\n\tDW 0, $\n", {0, 0, 0, 0, 0x02, 0x01}},
     {"PairIsNamedByItsFirstRegister", "\tCSEG\n\tPUSH B\n\tPOP PSW\n", {0xC5, 0xF1}},
