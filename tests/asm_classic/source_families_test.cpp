@@ -149,6 +149,35 @@ TEST_P(ZilogFamily, GivesZ80AsmsBytes) {
   EXPECT_EQ(classictest::hex(linked_image(sb, c.bytes.size())), classictest::hex(c.bytes));
 }
 
+// The option names the family the text would not show, or overrides it.
+TEST(StyleOption, NamesTheFamily) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* source;
+    Bytes bytes;
+  };
+  const Row rows[] = {
+      {{"--style", "relocating"}, "\tORG 100H\n\tDB 1 ; ! DB 7\n", {1}},
+      {{"--style", "system"}, "\tDB 1 ; ! DB 7\n", {1, 7}},
+      {{"--z80", "--style", "zilog"}, "\t.Z80\n\tLD A,$1B\n", {0x3E, 0x1B}},
+      {{"--z80", "--style", "relocating"}, "\tDB 'A\\r'\n", {'A', '\\', 'r'}},
+  };
+  for (const Row& r : rows) {
+    testsupport::Sandbox sb;
+    sb.write("t.asm", r.source);
+    std::vector<std::string> args = r.args;
+    args.push_back("t.asm");
+    const zlastest::ZlasRun run = zlastest::run_zlas(sb, args);
+    ASSERT_EQ(run.status, 0) << r.source << run.err;
+    EXPECT_EQ(classictest::hex(linked_image(sb, r.bytes.size())), classictest::hex(r.bytes)) << r.source;
+  }
+  testsupport::Sandbox sb;
+  sb.write("t.asm", "\tNOP\n");
+  const zlastest::ZlasRun run = zlastest::run_zlas(sb, {"--style", "mac", "t.asm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("--style needs system, relocating or zilog, not mac"), std::string::npos) << run.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(Zilog, ZilogFamily, testing::ValuesIn(kZilog), case_name);
 
 // Text files as CP/M left them: Ctrl-Z and padding after END, bit 7 set by
