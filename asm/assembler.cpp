@@ -218,10 +218,13 @@ void Passes::process_line(const SourceLine& written) {
     a_.emit->source_line(written);
   std::vector<TextFault> faults;
   line_ = written;
-  line_.text = classic_line(written.text, a_.family, faults);
+  // An expansion's lines are made of lines already read so (the body and
+  // the call): they are not read twice.
+  if (!written.expanded) line_.text = classic_line(written.text, a_.family, faults);
   const SourceLine& line = line_;
-  if (a_.blocks.collecting) return collect_line(a_, line);
+  // A body's line is read once, as it is collected: its faults are told then.
   if (!faults.empty()) report_text_faults(line, faults);
+  if (a_.blocks.collecting) return collect_line(a_, line);
   a_.stmt.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
   if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
