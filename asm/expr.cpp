@@ -234,14 +234,6 @@ Value moved(Value v, uint16_t offset) {
 
 }  // namespace
 
-bool is_operator_word(std::string_view w) {
-  static constexpr std::string_view kWords[] = {"MOD", "AND", "OR", "XOR", "NOT", "SHL", "SHR", "HIGH",
-                                                "LOW", "EQ",  "NE", "LT",  "LE",  "GT",  "GE",  "NUL"};
-  for (const std::string_view k : kWords)
-    if (k == w) return true;
-  return false;
-}
-
 bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error) {
   return Parser(tokens, pos, out, error).parse();
 }
