@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "linker/file_identity.h"
 
 namespace linker {
 
@@ -30,6 +33,9 @@ class InputStream {
 
   // Null when the file cannot be opened or its first block cannot be read
   // (a directory, say); no memory for the first block goes to the handler.
+  // The file is read with the system's own calls, a block at a time into
+  // the stream's memory; a regular file ends at the first read that comes
+  // up short.
   static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {});
   // Reads from a stream that is already open, and closes it in the end.
   static std::unique_ptr<InputStream> open(std::FILE* file, FailureHandler on_failure = {});
@@ -53,20 +59,34 @@ class InputStream {
   // Whether a read error or a failed allocation stopped the reading (seen
   // only when the handler returned).
   bool failed() const { return failed_; }
+  // The file on disk the stream was opened on; none for bytes in memory or
+  // a stream with no file behind it.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
   explicit InputStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   // Reads blocks from the file until `end` bytes are held or the file ends;
   // true when `end` bytes are held.
   bool fill(uint64_t end);
+  // Reads the next block of the file into out, or as much of it as there
+  // is; `error` tells a read error (the bytes before it are counted).
+  size_t read_block(uint8_t* out, bool& error);
+  // Whether a read that gave `got` bytes of a block met the end of the file.
+  bool ends_file(size_t got) const;
   // Stops reading the file for `why` and tells the handler.
   void fail(ReadFailure why);
+  void close_file();
 
   std::vector<uint8_t> bytes_;  // the file's bytes from its start, as far as read
   uint64_t pos_ = 0;
-  std::FILE* file_ = nullptr;  // null once the end of the file was met
-  bool failed_ = false;        // a read failed rather than met the end
-  bool opened_ = false;        // open() has read the first block
+  // The file while it is read: a descriptor (opened by path) or a stream
+  // given by the caller; neither once the end of the file was met.
+  int fd_ = -1;
+  std::FILE* file_ = nullptr;
+  bool regular_ = false;  // fd_ is a regular file: a short read is its end
+  std::optional<FileIdentity> identity_;
+  bool failed_ = false;  // a read failed rather than met the end
+  bool opened_ = false;  // open() has read the first block
   FailureHandler on_failure_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
+#include "linker/output_guard.h"
 #include "linker/pass1/library_search.h"
 
 namespace linker {
@@ -54,7 +55,7 @@ int open_input(LinkContext& ctx, const std::string& name) {
   ctx.input_stream = InputStream::open(name, [&ctx](ReadFailure why) { input_failed(ctx, why); });
   if (!ctx.input_stream) return -1;
   if (ctx.pass == 2) return 0;
-  ctx.files_read.push_back(name);
+  if (const std::optional<FileIdentity>& id = ctx.input_stream->identity()) record_file_read(ctx, *id);
   if (!read_header(ctx)) refuse_foreign_file(ctx);
   uint16_t magic = ctx.module_header.magic;
   if (magic != kObjectMagic && magic != kRootMagic && magic != kLibraryMagic) refuse_foreign_file(ctx);
