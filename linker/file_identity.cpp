@@ -13,11 +13,13 @@ std::optional<FileIdentity> identity_of(const struct stat& st) {
 
 }  // namespace
 
-std::optional<FileIdentity> identity_of_descriptor(int fd, bool* regular) {
+std::optional<FileIdentity> identity_of_descriptor(int fd, bool* regular, uint64_t* size) {
   struct stat st;
   if (regular) *regular = false;
+  if (size) *size = 0;
   if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
   if (regular) *regular = S_ISREG(st.st_mode);
+  if (size && S_ISREG(st.st_mode) && st.st_size > 0) *size = static_cast<uint64_t>(st.st_size);
   return identity_of(st);
 }
 

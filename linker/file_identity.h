@@ -19,8 +19,9 @@ struct FileIdentity {
 };
 
 // The identity of an open file descriptor; none when it has no file behind
-// it. `regular`, when given, tells whether it is a regular file.
-std::optional<FileIdentity> identity_of_descriptor(int fd, bool* regular = nullptr);
+// it. `regular`, when given, tells whether it is a regular file, and `size`
+// the size of a regular file.
+std::optional<FileIdentity> identity_of_descriptor(int fd, bool* regular = nullptr, uint64_t* size = nullptr);
 // The identity of the file a path names now; none when it names nothing.
 std::optional<FileIdentity> identity_of_path(const std::string& path);
 

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -19,9 +21,11 @@ constexpr size_t kBlockSize = 65536;
 std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::unique_ptr<InputStream> in(new InputStream({}));
+  std::unique_ptr<InputStream> in(new InputStream());
   in->fd_ = fd;
-  in->identity_ = identity_of_descriptor(fd, &in->regular_);
+  uint64_t file_size = 0;
+  in->identity_ = identity_of_descriptor(fd, &in->regular_, &file_size);
+  if (in->regular_) in->reserve_for_file(file_size);
   in->on_failure_ = std::move(on_failure);
   // The first block is read at once, so that a name that opens but cannot
   // be read is refused like one that cannot be opened.
@@ -32,7 +36,7 @@ std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureH
 }
 
 std::unique_ptr<InputStream> InputStream::open(std::FILE* file, FailureHandler on_failure) {
-  std::unique_ptr<InputStream> in(new InputStream({}));
+  std::unique_ptr<InputStream> in(new InputStream());
   in->file_ = file;
   in->identity_ = identity_of_descriptor(fileno(file));
   in->on_failure_ = std::move(on_failure);
@@ -43,7 +47,13 @@ std::unique_ptr<InputStream> InputStream::open(std::FILE* file, FailureHandler o
 }
 
 std::unique_ptr<InputStream> InputStream::from_bytes(std::vector<uint8_t> bytes) {
-  return std::unique_ptr<InputStream>(new InputStream(std::move(bytes)));
+  std::unique_ptr<InputStream> in(new InputStream());
+  if (!bytes.empty()) {
+    in->data_.reset(new uint8_t[bytes.size()]);
+    std::memcpy(in->data_.get(), bytes.data(), bytes.size());
+  }
+  in->held_ = in->capacity_ = bytes.size();
+  return in;
 }
 
 InputStream::~InputStream() { close_file(); }
@@ -55,15 +65,39 @@ void InputStream::close_file() {
   fd_ = -1;
 }
 
-size_t InputStream::read_block(uint8_t* out, bool& error) {
+void InputStream::reserve_for_file(uint64_t file_size) {
+  if (file_size >= SIZE_MAX) return;
+  const size_t want = static_cast<size_t>(file_size) + 1;
+  uint8_t* data = new (std::nothrow) uint8_t[want];
+  if (!data) return;  // read as it comes, as far as memory allows
+  data_.reset(data);
+  capacity_ = want;
+}
+
+bool InputStream::make_room(size_t room) {
+  if (capacity_ - held_ >= room) return true;
+  size_t capacity = capacity_ < kBlockSize ? kBlockSize : capacity_;
+  while (capacity - held_ < room) {
+    if (capacity > SIZE_MAX / 2) return false;
+    capacity *= 2;
+  }
+  uint8_t* data = new (std::nothrow) uint8_t[capacity];
+  if (!data) return false;
+  if (held_) std::memcpy(data, data_.get(), held_);
+  data_.reset(data);
+  capacity_ = capacity;
+  return true;
+}
+
+size_t InputStream::read_block(uint8_t* out, size_t n, bool& error) {
   error = false;
   if (file_) {
-    const size_t got = std::fread(out, 1, kBlockSize, file_);
-    error = got < kBlockSize && std::ferror(file_) != 0;
+    const size_t got = std::fread(out, 1, n, file_);
+    error = got < n && std::ferror(file_) != 0;
     return got;
   }
   for (;;) {
-    const ssize_t got = ::read(fd_, out, kBlockSize);
+    const ssize_t got = ::read(fd_, out, n);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno != EINTR) {
       error = true;
@@ -72,34 +106,32 @@ size_t InputStream::read_block(uint8_t* out, bool& error) {
   }
 }
 
-bool InputStream::ends_file(size_t got) const {
-  // A stream fills the block unless the file ends; so does a read of a
-  // regular file. Anything else (a pipe, a terminal) may give less at a
+bool InputStream::ends_file(size_t got, size_t asked) const {
+  // A stream gives all it is asked for unless the file ends; so does a read
+  // of a regular file. Anything else (a pipe, a terminal) may give less at a
   // time and ends only when a read gives nothing.
-  if (file_ || regular_) return got < kBlockSize;
+  if (file_ || regular_) return got < asked;
   return got == 0;
 }
 
 bool InputStream::fill(uint64_t end) {
-  while ((file_ || fd_ >= 0) && bytes_.size() < end) {
-    uint8_t block[kBlockSize];
-    bool error = false;
-    const size_t got = read_block(block, error);
-    bool held = true;
-    try {
-      bytes_.insert(bytes_.end(), block, block + got);
-    } catch (const std::bad_alloc&) {
-      held = false;
-    }
-    if (!held) {
+  while ((file_ || fd_ >= 0) && held_ < end) {
+    // A block at a time, or what is left of the room made for the file.
+    if (capacity_ == held_ && !make_room(kBlockSize)) {
       fail(ReadFailure::kNoMemory);
-    } else if (error) {
+      break;
+    }
+    const size_t asked = std::min(kBlockSize, capacity_ - held_);
+    bool error = false;
+    const size_t got = read_block(data_.get() + held_, asked, error);
+    held_ += got;
+    if (error) {
       fail(ReadFailure::kReadError);
-    } else if (ends_file(got)) {
+    } else if (ends_file(got, asked)) {
       close_file();
     }
   }
-  return bytes_.size() >= end;
+  return held_ >= end;
 }
 
 void InputStream::fail(ReadFailure why) {
@@ -113,16 +145,16 @@ void InputStream::fail(ReadFailure why) {
 
 uint64_t InputStream::size() {
   fill(UINT64_MAX);
-  return bytes_.size();
+  return held_;
 }
 
 size_t InputStream::read(uint8_t* out, size_t n) {
   if (n == 0) return 0;
   fill(pos_ + n);
-  if (pos_ >= bytes_.size()) return 0;
-  size_t avail = static_cast<size_t>(bytes_.size() - pos_);
+  if (pos_ >= held_) return 0;
+  size_t avail = static_cast<size_t>(held_ - pos_);
   if (n > avail) n = avail;
-  std::memcpy(out, bytes_.data() + pos_, n);
+  std::memcpy(out, data_.get() + pos_, n);
   pos_ += n;
   return n;
 }
