@@ -100,6 +100,7 @@ struct LinkContext {
   std::string current_file_name;              // storage for current_file
   ModuleHeader module_header;
   std::unique_ptr<InputStream> input_stream;
+  InputBuffer spare_buffer;  // the memory of the input closed last
   FilePtr side_stream;
   std::vector<InputEntry> input_list;
   // Every file the link has read (inputs and option files), by its identity

@@ -18,14 +18,14 @@ constexpr size_t kBlockSize = 65536;
 
 }  // namespace
 
-std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure) {
+std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure, InputBuffer reuse) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<InputStream> in(new InputStream());
   in->fd_ = fd;
   uint64_t file_size = 0;
   in->identity_ = identity_of_descriptor(fd, &in->regular_, &file_size);
-  if (in->regular_) in->reserve_for_file(file_size);
+  if (in->regular_) in->reserve_for_file(file_size, std::move(reuse));
   in->on_failure_ = std::move(on_failure);
   // The first block is read at once, so that a name that opens but cannot
   // be read is refused like one that cannot be opened.
@@ -65,9 +65,23 @@ void InputStream::close_file() {
   fd_ = -1;
 }
 
-void InputStream::reserve_for_file(uint64_t file_size) {
+InputBuffer InputStream::release_buffer() {
+  close_file();
+  InputBuffer buffer{std::move(data_), capacity_};
+  held_ = capacity_ = 0;
+  pos_ = 0;
+  return buffer;
+}
+
+void InputStream::reserve_for_file(uint64_t file_size, InputBuffer reuse) {
   if (file_size >= SIZE_MAX) return;
   const size_t want = static_cast<size_t>(file_size) + 1;
+  if (reuse.data && reuse.capacity >= want) {
+    data_ = std::move(reuse.data);
+    capacity_ = reuse.capacity;
+    return;
+  }
+  reuse.data.reset();  // too small: given back before the new one is taken
   uint8_t* data = new (std::nothrow) uint8_t[want];
   if (!data) return;  // read as it comes, as far as memory allows
   data_.reset(data);

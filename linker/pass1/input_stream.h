@@ -25,6 +25,13 @@ namespace linker {
 
 enum class ReadFailure { kNoMemory, kReadError };
 
+// The memory an input stream reads into. A stream that is done hands it on to
+// the next one, so that pages once touched are used again.
+struct InputBuffer {
+  std::unique_ptr<uint8_t[]> data;
+  size_t capacity = 0;
+};
+
 class InputStream {
  public:
   // Called at most once per stream, with the reason the file could not be
@@ -36,7 +43,9 @@ class InputStream {
   // The file is read with the system's own calls, a block at a time into
   // the stream's memory; a regular file ends at the first read that comes
   // up short.
-  static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {});
+  // `reuse` is memory to read into, when it is large enough.
+  static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {},
+                                           InputBuffer reuse = {});
   // Reads from a stream that is already open, and closes it in the end.
   static std::unique_ptr<InputStream> open(std::FILE* file, FailureHandler on_failure = {});
   static std::unique_ptr<InputStream> from_bytes(std::vector<uint8_t> bytes);
@@ -59,6 +68,9 @@ class InputStream {
   // Whether a read error or a failed allocation stopped the reading (seen
   // only when the handler returned).
   bool failed() const { return failed_; }
+  // Gives up the stream's memory, for the next stream; the stream holds no
+  // bytes after it and reads no more.
+  InputBuffer release_buffer();
   // The bytes read so far, from the start of the file: a look at them reads
   // nothing more.
   const uint8_t* held_bytes() const { return data_.get(); }
@@ -80,7 +92,7 @@ class InputStream {
   // A regular file's bytes are known before they are read: room for all of
   // them and one more (so that the read that meets the end comes up short)
   // is made at once, if there is memory for it.
-  void reserve_for_file(uint64_t file_size);
+  void reserve_for_file(uint64_t file_size, InputBuffer reuse);
   // Stops reading the file for `why` and tells the handler.
   void fail(ReadFailure why);
   void close_file();

@@ -434,6 +434,30 @@ TEST_F(Pass1Files, InputStreamReadsAPipeToItsEnd) {
   writer.join();
 }
 
+// The memory of a stream that is done is read into by the next one: the
+// next file's bytes are all it shows, however much larger the last one was.
+TEST_F(Pass1Files, InputStreamReusesTheMemoryOfTheLastOne) {
+  const std::string big = put("big.o", Bytes(100000, 0xAA));
+  const std::string small = put("small.o", Bytes{1, 2, 3});
+  std::unique_ptr<linker::InputStream> first = linker::InputStream::open(big);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->size(), 100000u);
+  linker::InputBuffer memory = first->release_buffer();
+  EXPECT_GE(memory.capacity, 100000u);
+  const uint8_t* before = memory.data.get();
+  std::unique_ptr<linker::InputStream> second = linker::InputStream::open(small, {}, std::move(memory));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->held_bytes(), before);  // the same memory
+  uint8_t got[8] = {};
+  EXPECT_EQ(second->read(got, sizeof got), 3u);
+  EXPECT_EQ(Bytes(got, got + 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(second->size(), 3u);
+  second->seek(3);
+  EXPECT_EQ(second->get(), -1);
+  second->seek(50000);
+  EXPECT_EQ(second->read(got, sizeof got), 0u);
+}
+
 // A stream opened on a file knows the file on disk, whatever its name: the
 // same file through a hard link is the same, a copy is not.
 TEST_F(Pass1Files, InputStreamKnowsTheFileItRead) {
