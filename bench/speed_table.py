@@ -120,8 +120,14 @@ BUDGET = 90.0  # seconds a row may take; a row of slow peers runs fewer times, a
 def measure(row, runs):
     commands = [("ours", row.ours)] + row.peers
     times = {label: [] for label, _ in commands}
-    warm = sum(time_once(argv, row.cwd) for _, argv in commands)  # one warm-up run each
-    runs = max(3, min(runs, int(BUDGET / max(warm, 1e-6))))
+    warm = {label: time_once(argv, row.cwd) for label, argv in commands}  # one warm-up run each
+    total = sum(warm.values())
+    runs = max(3, min(runs, int(BUDGET / max(total, 1e-6))))
+    if total > 1.0:
+        # Runs of seconds gain nothing from a warm cache: the warm-up counts.
+        for label in warm:
+            times[label].append(warm[label])
+        runs -= 1
     for i in range(runs):
         order = commands if i % 2 == 0 else list(reversed(commands))
         for label, argv in order:
