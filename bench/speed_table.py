@@ -4,8 +4,9 @@
 Every row times our side against one or more peers on the same input, paired:
 each run times every command of the row once, in an order that alternates
 from run to run, and the ratio ours / peer is taken within the run. A row
-prints the median time of each side and the ratio's min, median and max over
-the runs, and the peak resident size of our side (as `/usr/bin/time -v`
+prints the median wall and processor time of each side and the ratio's min,
+median and max over the runs (of wall time, as the table states it, and of
+processor time, steadier on a busy machine), and the peak resident size of our side (as `/usr/bin/time -v`
 reports it, "Maximum resident set size"; for a script, the largest of its
 processes). A row whose peers are slow runs fewer times (at least 3), so
 that no row takes much more than a minute and a half.
@@ -75,7 +76,8 @@ def write_script(path, lines):
 
 
 def time_once(argv, cwd):
-    """Wall time in seconds of one run."""
+    """Wall time and processor time (user and system, of the process and all
+    it waited for) in seconds of one run."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     try:
         actions = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
@@ -92,7 +94,7 @@ def time_once(argv, cwd):
         os.close(devnull)
     if os.waitstatus_to_exitcode(status) != 0:
         fail(f"{' '.join(argv[:4])} ... failed while timed (status {os.waitstatus_to_exitcode(status)})")
-    return elapsed
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def peak_memory(argv, cwd):
@@ -121,7 +123,7 @@ def measure(row, runs):
     commands = [("ours", row.ours)] + row.peers
     times = {label: [] for label, _ in commands}
     warm = {label: time_once(argv, row.cwd) for label, argv in commands}  # one warm-up run each
-    total = sum(warm.values())
+    total = sum(wall for wall, _ in warm.values())
     runs = max(3, min(runs, int(BUDGET / max(total, 1e-6))))
     if total > 1.0:
         # Runs of seconds gain nothing from a warm cache: the warm-up counts.
@@ -137,18 +139,29 @@ def measure(row, runs):
 
 
 def fmt_time(seconds):
-    return f"{seconds * 1000:9.1f} ms" if seconds < 10 else f"{seconds:9.2f} s "
+    return f"{seconds * 1000:8.1f} ms" if seconds < 10 else f"{seconds:8.2f} s "
+
+
+def medians(samples):
+    return (f"wall {fmt_time(statistics.median(w for w, _ in samples))}"
+            f"  cpu {fmt_time(statistics.median(c for _, c in samples))}")
+
+
+def ratios(ours, theirs, index):
+    r = sorted(o[index] / max(t[index], 1e-9) for o, t in zip(ours, theirs))
+    return f"{r[0]:6.3f} {statistics.median(r):6.3f} {r[-1]:6.3f}"
 
 
 def report(row, times, peak):
+    # The wall-time ratio is the one the table states; the processor-time
+    # ratio is the steadier one on a machine that is busy with other work.
     ours = times["ours"]
     print(f"{row.work} ({len(ours)} runs)")
-    print(f"  ours {'':14} median {fmt_time(statistics.median(ours))}   peak {peak / 1024:7.1f} MB")
+    print(f"  {'ours':24} median {medians(ours)}   peak {peak / 1024:.1f} MB")
     for label, _ in row.peers:
         theirs = times[label]
-        ratios = sorted(o / t for o, t in zip(ours, theirs))
-        print(f"  {label:19} median {fmt_time(statistics.median(theirs))}   ratio min {ratios[0]:6.3f}"
-              f"  median {statistics.median(ratios):6.3f}  max {ratios[-1]:6.3f}")
+        print(f"  {label:24} median {medians(theirs)}")
+        print(f"  {'':24} ratio min/median/max: wall {ratios(ours, theirs, 0)}   cpu {ratios(ours, theirs, 1)}")
     sys.stdout.flush()
 
 
