@@ -23,9 +23,8 @@ std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureH
   if (fd < 0) return nullptr;
   std::unique_ptr<InputStream> in(new InputStream());
   in->fd_ = fd;
-  uint64_t file_size = 0;
-  in->identity_ = identity_of_descriptor(fd, &in->regular_, &file_size);
-  if (in->regular_) in->reserve_for_file(file_size, std::move(reuse));
+  in->identity_ = identity_of_descriptor(fd, &in->regular_, &in->file_size_);
+  if (in->regular_) in->reserve_for_file(in->file_size_, std::move(reuse));
   in->on_failure_ = std::move(on_failure);
   // The first block is read at once, so that a name that opens but cannot
   // be read is refused like one that cannot be opened.
@@ -121,11 +120,15 @@ size_t InputStream::read_block(uint8_t* out, size_t n, bool& error) {
 }
 
 bool InputStream::ends_file(size_t got, size_t asked) const {
-  // A stream gives all it is asked for unless the file ends; so does a read
-  // of a regular file. Anything else (a pipe, a terminal) may give less at a
-  // time and ends only when a read gives nothing.
-  if (file_ || regular_) return got < asked;
-  return got == 0;
+  // A stream gives all it is asked for unless the file ends. A read of a
+  // regular file that comes up short once the size it had when it was
+  // opened is held is its end too, which saves the read that would give
+  // nothing. Anything else (a pipe, a terminal, a file whose size says
+  // nothing, as those of /proc) may give less at a time and ends only when
+  // a read gives nothing.
+  if (file_) return got < asked;
+  if (got == 0) return true;
+  return regular_ && file_size_ > 0 && held_ >= file_size_ && got < asked;
 }
 
 bool InputStream::fill(uint64_t end) {

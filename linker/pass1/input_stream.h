@@ -42,7 +42,7 @@ class InputStream {
   // (a directory, say); no memory for the first block goes to the handler.
   // The file is read with the system's own calls, a block at a time into
   // the stream's memory; a regular file ends at the first read that comes
-  // up short.
+  // up short once the size it had when opened is held.
   // `reuse` is memory to read into, when it is large enough.
   static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {},
                                            InputBuffer reuse = {});
@@ -111,7 +111,8 @@ class InputStream {
   // given by the caller; neither once the end of the file was met.
   int fd_ = -1;
   std::FILE* file_ = nullptr;
-  bool regular_ = false;  // fd_ is a regular file: a short read is its end
+  bool regular_ = false;    // fd_ is a regular file
+  uint64_t file_size_ = 0;  // its size when it was opened (0 says nothing)
   std::optional<FileIdentity> identity_;
   bool failed_ = false;  // a read failed rather than met the end
   bool opened_ = false;  // open() has read the first block
