@@ -105,8 +105,10 @@ SymbolEntry* SymbolTable::find_or_add(const Name8& name, bool& created) {
     if (2 * (count_ + 1) > index_.size()) grow_index();
     size_t slot = slot_of(key);
     if (index_[slot].entry) return index_[slot].entry;
-    if (used_in_chunk_ == kChunkEntries) {
-      chunks_.push_back(std::make_unique<SymbolEntry[]>(kChunkEntries));
+    if (used_in_chunk_ == chunk_entries_) {
+      const size_t entries = chunk_entries_ == 0 ? kFirstChunkEntries : std::min(2 * chunk_entries_, kMaxChunkEntries);
+      chunks_.push_back(std::make_unique<SymbolEntry[]>(entries));
+      chunk_entries_ = entries;
       used_in_chunk_ = 0;
     }
     SymbolEntry* e = &chunks_.back()[used_in_chunk_++];

@@ -86,10 +86,14 @@ class SymbolTable {
     uint64_t key = 0;
     SymbolEntry* entry = nullptr;
   };
-  static constexpr size_t kChunkEntries = 4096;
-  static constexpr size_t kFirstIndexSlots = 4096;
+  // The first chunk and the first index are small, so that a small link
+  // touches little memory; each further chunk is twice the last, up to 4096.
+  static constexpr size_t kFirstChunkEntries = 256;
+  static constexpr size_t kMaxChunkEntries = 4096;
+  static constexpr size_t kFirstIndexSlots = 256;
   std::vector<std::unique_ptr<SymbolEntry[]>> chunks_;
-  size_t used_in_chunk_ = kChunkEntries;
+  size_t chunk_entries_ = 0;  // of the newest chunk
+  size_t used_in_chunk_ = 0;
   std::vector<Slot> index_;
   size_t count_ = 0;
 };
