@@ -147,6 +147,7 @@ class Assembler final : public EvalEnv {
   void emit_literal(uint8_t b);
   void emit_word(const Value& v);
   void emit_byte(const Value& v, int column);
+  void check_byte(const Value& v, int column);
   void emit_relative(const Value& target, int column);
   void emit_displacement(const Value& v, int column);
   void statement_error(const std::string& message) { diag_.error(at_column(op_column_), message); }
@@ -162,6 +163,7 @@ class Assembler final : public EvalEnv {
   void process_line(const SourceLine& line);
   void defer_rest_of_line(const SourceLine& line, int offset);
   void process_statement(std::string_view text, int column0, const SourceLine& line);
+  bool set_is_instruction(size_t operands) const;
   void assemble_statement(size_t pos, const Token* label, bool public_label, bool external_label);
   void skipped_statement();
   Position at_column(int column) const {
@@ -251,8 +253,7 @@ class Assembler final : public EvalEnv {
   std::vector<Conditional> conditionals_;
   std::optional<Collecting> collecting_;
   bool exiting_macro_ = false;
-  uint32_t local_counter_ = 0;
-  uint64_t lines_ = 0;
+  LocalNames local_names_;
   std::optional<Value> entry_;
   int entry_column_ = 0;
   std::string module_name_;
@@ -460,9 +461,37 @@ void Assembler::emit_word(const Value& v) {
   advance(2);
 }
 
+namespace {
+
+std::string hex_byte(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02XH", v & 0xFF);
+  return text;
+}
+
+}  // namespace
+
+// A byte field takes a number from -256 to 255, with a warning below -128.
+// An address of this module (code, data, uninitialised data, a common
+// block) goes in only through LOW or HIGH or a mask, for the linker would
+// keep its low byte alone. An external, or a value the linker computes from
+// one, goes in as it is: externals are as often numbers another module
+// defines (a count, a port) as addresses, and nothing here can tell.
+void Assembler::check_byte(const Value& v, int column) {
+  if (v.is_absolute()) {
+    if (v.offset > 0xFF && v.offset < 0xFF00)
+      error_at(column, "value " + std::to_string(v.offset) + " does not fit in a byte");
+    else if (v.offset >= 0xFF00 && v.offset < 0xFF80)
+      diag_.warning(at_column(column), "value " + std::to_string(static_cast<int16_t>(v.offset)) +
+                                           " does not fit in a byte: its low byte " + hex_byte(v.offset) + " is used");
+    return;
+  }
+  const bool address = v.segment_relative() || (v.base == Base::Symbol && !external_record(v.symbol));
+  if (v.known && address) error_at(column, "an address does not fit in a byte: write LOW or HIGH of it");
+}
+
 void Assembler::emit_byte(const Value& v, int column) {
-  if (v.is_absolute() && v.offset > 0xFF && v.offset < 0xFF00)
-    error_at(column, "value " + std::to_string(v.offset) + " does not fit in a byte");
+  check_byte(v, column);
   list_location();
   if (const auto p = place()) {
     if (!writer_->byte(*p, v)) statement_error("bytes placed behind bytes already written (ORG moved back)");
@@ -572,8 +601,8 @@ void Assembler::start_pass(int pass) {
   conditionals_.clear();
   collecting_.reset();
   macros_.clear();
-  local_counter_ = 0;
-  lines_ = 0;
+  local_names_.start_pass(pass);
+  reader_.set_budget(kMaxLinesPerPass);
   entry_.reset();
   sources_.truncate_contexts(0);
   list_on_ = list_false_ = list_expansions_ = true;
@@ -587,14 +616,16 @@ void Assembler::run_pass(int pass) {
   define_command_line_symbols();
   SourceLine line;
   while (reader_.next(line)) {
-    if (++lines_ > kMaxLinesPerPass) {
-      Position p = line.at;
-      p.column = 1;
-      diag_.fatal(p, "more than " + std::to_string(kMaxLinesPerPass) +
-                         " lines to assemble: a repeat or macro that does not end?");
+    if (line.too_long) {
+      diag_.error(Position{line.at.file, line.at.line, 1, line.at.context},
+                  "line longer than " + std::to_string(kMaxLineLength) + " characters");
+      continue;
     }
     process_line(line);
   }
+  if (const auto& at = reader_.budget_spent())
+    diag_.fatal(*at, "more than " + std::to_string(kMaxLinesPerPass) +
+                         " lines and repetitions to assemble: a repeat or macro that does not end?");
   end_pass();
 }
 
@@ -636,7 +667,9 @@ void Assembler::define_command_line_symbols() {
       Expr e;
       ExprError err;
       if (!lex.empty() || !parse_expression(toks, pos, e, err) || toks[pos].kind != TokenKind::End) {
-        diag_.error(Position{}, "-D " + name + ": " + quoted(value) + " is not a value");
+        const std::string shown = value.size() <= 60 ? quoted(value) : "the value given";
+        const std::string why = lex.empty() && !err.message.empty() ? " (" + err.message + ")" : "";
+        diag_.error(Position{}, "-D " + name + ": " + shown + " is not a value" + why);
         continue;
       }
       v = evaluate(e, *this);
@@ -722,9 +755,7 @@ void Assembler::process_statement(std::string_view text, int column0, const Sour
   if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End) {
     const std::string second = t[1].kind == TokenKind::Name ? upper(t[1].text) : std::string(t[1].text);
     Directive d = second == "=" ? Directive::Set : find_directive(second);
-    if (d == Directive::Set && second == "SET" && dialect_ == Dialect::Z80 &&
-        rest_text(2).find(',') != std::string_view::npos)
-      d = Directive::None;  // the Z80 instruction SET b,r after a label
+    if (d == Directive::Set && second == "SET" && set_is_instruction(2)) d = Directive::None;
     if (d == Directive::Equ || d == Directive::Set || d == Directive::Macro) {
       op_column_ = t[1].column;
       return directive(d, 2, &t[0]);
@@ -747,7 +778,8 @@ void Assembler::process_statement(std::string_view text, int column0, const Sour
   }
   // label: EQU value
   if (label && t[pos].kind == TokenKind::Name) {
-    const Directive d = find_directive(upper(t[pos].text));
+    Directive d = find_directive(upper(t[pos].text));
+    if (d == Directive::Set && equals_upper(t[pos].text, "SET") && set_is_instruction(pos + 1)) d = Directive::None;
     if (d == Directive::Equ || d == Directive::Set || d == Directive::Macro) {
       op_column_ = t[pos].column;
       directive(d, pos + 1, label);
@@ -756,6 +788,12 @@ void Assembler::process_statement(std::string_view text, int column0, const Sour
     }
   }
   assemble_statement(pos, label, make_public, external);
+}
+
+// In Z80 mnemonics, SET followed by operands with a comma is the bit
+// instruction SET b,r, label or not.
+bool Assembler::set_is_instruction(size_t operands) const {
+  return dialect_ == Dialect::Z80 && rest_text(operands).find(',') != std::string_view::npos;
 }
 
 void Assembler::assemble_statement(size_t pos, const Token* label, bool make_public, bool external) {
@@ -1171,9 +1209,7 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
       Expansion* e = reader_.innermost_expansion();
       if (!e) return statement_error("LOCAL outside a macro");
       while (t[pos].kind == TokenKind::Name) {
-        char unique[16];
-        std::snprintf(unique, sizeof unique, "??%04X", static_cast<unsigned>(local_counter_++ & 0xFFFF));
-        e->locals.emplace_back(upper(t[pos++].text), unique);
+        e->locals.emplace_back(upper(t[pos++].text), local_names_.make(sources_));
         if (!t[pos].is(",")) break;
         ++pos;
       }

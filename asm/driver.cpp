@@ -4,7 +4,9 @@
 #include "asm/driver.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 
 #include "asm/assembler.h"
 #include "asm/options.h"
@@ -34,9 +36,7 @@ void remove_if_exists(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-}  // namespace
-
-int run_zlas(const std::vector<std::string>& args) {
+int run_unguarded(const std::vector<std::string>& args) {
   CommandLine cl = parse_command_line(args);
   if (cl.help) {
     std::fputs(kUsage, stdout);
@@ -76,6 +76,22 @@ int run_zlas(const std::vector<std::string>& args) {
   }
   if (status != 0) remove_if_exists(o.output);
   return status;
+}
+
+}  // namespace
+
+// What the standard library throws (memory running out, a stream failing)
+// ends the run here, with a message and status 1; files already in place
+// stay as they were.
+int run_zlas(const std::vector<std::string>& args) {
+  try {
+    return run_unguarded(args);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zlas: error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zlas: error: %s\n", e.what());
+  }
+  return 1;
 }
 
 }  // namespace zlas

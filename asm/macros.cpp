@@ -1,6 +1,9 @@
 // Macro bodies, substitution and expansion.
 #include "asm/macros.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "asm/lexer.h"
 
 namespace zlas {
@@ -67,6 +70,10 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
       joined = false;
       if (r && (!quote || joined_before || joined_after)) {
         if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
+        if (out.size() + r->size() > kMaxLineLength) {
+          out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
+          break;
+        }
         out += *r;
         i = joined_after ? j + 1 : j;
         joined = joined_after;
@@ -134,9 +141,31 @@ std::vector<std::string> split_arguments(std::string_view text) {
   return args;
 }
 
-bool Expansion::next_line(std::string& text, Position& at) {
+void LocalNames::start_pass(int pass) {
+  next_ = 0;
+  if (pass == 1) {
+    made_.clear();
+    counter_ = 0;
+  }
+}
+
+std::string LocalNames::make(const SourceSet& sources) {
+  if (next_ < made_.size()) return made_[next_++];
+  std::string name;
+  do {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "??%04llX", static_cast<unsigned long long>(counter_++));
+    name = digits;
+  } while (sources.writes_name(name));
+  made_.push_back(name);
+  ++next_;
+  return name;
+}
+
+bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit) {
   if (iteration >= count) return false;
   while (next >= body->size()) {
+    if (iteration + 1 < count && ++steps > limit) return false;
     if (++iteration >= count) return false;
     next = 0;
     if (kind == BlockKind::Irp || kind == BlockKind::Irpc) args.assign(1, items[iteration]);

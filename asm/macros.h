@@ -6,6 +6,7 @@
 // inside the body takes effect for the lines that follow it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,12 +46,33 @@ struct Expansion {
   size_t conditional_depth = 0;  // conditionals open when it started
 
   // The next line, substituted; false at the end of the last iteration.
-  bool next_line(std::string& text, Position& at);
+  // Every iteration begun adds one to `steps`; it stops early, with
+  // iterations left, once `steps` passes `limit`.
+  bool next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit);
+};
+
+// The longest line an assembly takes, as written or as an expansion makes it.
+constexpr size_t kMaxLineLength = 65536;
+
+// The names LOCAL gives: ??0000, ??0001, ... (more digits after ??FFFF),
+// never one that a source file loaded so far writes itself. The first pass
+// makes them; the second hands out the same names in the same order, so a
+// name means one place in both.
+class LocalNames {
+ public:
+  void start_pass(int pass);
+  std::string make(const SourceSet& sources);
+
+ private:
+  std::vector<std::string> made_;
+  size_t next_ = 0;
+  uint64_t counter_ = 0;
 };
 
 // Replaces parameters by arguments in one body line. A parameter is replaced
 // where it stands as a whole name outside strings, and anywhere it is joined
-// to text by `&`, which is dropped; `;;` comments go.
+// to text by `&`, which is dropped; `;;` comments go. A line that would grow
+// past kMaxLineLength is cut just past it (so that it is still too long).
 std::string substitute(std::string_view line, const std::vector<std::string>& params,
                        const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& locals);
