@@ -31,7 +31,6 @@ namespace {
 
 constexpr size_t kMaxMacroDepth = 100;
 constexpr size_t kMaxIncludeDepth = 32;
-constexpr uint64_t kMaxLinesPerPass = 1'000'000;
 constexpr uint32_t kSegmentLimit = 0x10000;
 
 enum class SegmentKind : uint8_t { Code, Data, Udata, Absolute, Common };
@@ -602,7 +601,7 @@ void Assembler::start_pass(int pass) {
   collecting_.reset();
   macros_.clear();
   local_names_.start_pass(pass);
-  reader_.set_budget(kMaxLinesPerPass);
+  reader_.set_budget(opt_.work_budget);
   entry_.reset();
   sources_.truncate_contexts(0);
   list_on_ = list_false_ = list_expansions_ = true;
@@ -624,7 +623,7 @@ void Assembler::run_pass(int pass) {
     process_line(line);
   }
   if (const auto& at = reader_.budget_spent())
-    diag_.fatal(*at, "more than " + std::to_string(kMaxLinesPerPass) +
+    diag_.fatal(*at, "more than " + std::to_string(opt_.work_budget) +
                          " lines and repetitions to assemble: a repeat or macro that does not end?");
   end_pass();
 }
@@ -1209,7 +1208,7 @@ void Assembler::directive(Directive d, size_t pos, const Token* name) {
       Expansion* e = reader_.innermost_expansion();
       if (!e) return statement_error("LOCAL outside a macro");
       while (t[pos].kind == TokenKind::Name) {
-        e->locals.emplace_back(upper(t[pos++].text), local_names_.make(sources_));
+        e->add_local(upper(t[pos++].text), local_names_.make(sources_));
         if (!t[pos].is(",")) break;
         ++pos;
       }

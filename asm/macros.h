@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "asm/source.h"
@@ -32,13 +33,20 @@ struct MacroDef {
 
 enum class BlockKind : uint8_t { Macro, Rept, Irp, Irpc };
 
+// What the names of a body stand for in one iteration: parameters (the
+// first of a name counts) and then LOCAL names, each keyed in upper case.
+struct Replacements {
+  std::unordered_map<std::string, std::string> params;
+  std::unordered_map<std::string, std::string> locals;
+  const std::string* find(std::string_view name) const;
+};
+
 struct Expansion {
   BlockKind kind = BlockKind::Macro;
   std::shared_ptr<const Body> body;
-  std::vector<std::string> params;                          // upper case
-  std::vector<std::string> args;                            // this iteration's arguments
-  std::vector<std::string> items;                           // IRP: one argument per iteration; IRPC: characters
-  std::vector<std::pair<std::string, std::string>> locals;  // upper-case name, replacement
+  std::vector<std::string> params;  // upper case
+  std::vector<std::string> args;    // this iteration's arguments
+  std::vector<std::string> items;   // IRP: one argument per iteration; IRPC: characters
   size_t next = 0;
   size_t iteration = 0;
   size_t count = 1;  // iterations
@@ -49,6 +57,14 @@ struct Expansion {
   // Every iteration begun adds one to `steps`; it stops early, with
   // iterations left, once `steps` passes `limit`.
   bool next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit);
+  // LOCAL: `name` (upper case) stands for `unique` in the lines that follow,
+  // up to the end of this iteration; a parameter of that name stays one.
+  void add_local(const std::string& name, std::string unique);
+
+ private:
+  void start_iteration();
+  Replacements names_;
+  bool started_ = false;
 };
 
 // The longest line an assembly takes, as written or as an expansion makes it.
@@ -73,9 +89,7 @@ class LocalNames {
 // where it stands as a whole name outside strings, and anywhere it is joined
 // to text by `&`, which is dropped; `;;` comments go. A line that would grow
 // past kMaxLineLength is cut just past it (so that it is still too long).
-std::string substitute(std::string_view line, const std::vector<std::string>& params,
-                       const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& locals);
+std::string substitute(std::string_view line, const Replacements& names);
 
 // Splits the argument text of a macro call or IRP list at commas outside
 // strings, parentheses and `<...>`; the outer angle brackets of an argument

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ std::vector<MessageCase> message_cases() {
   };
 }
 
+// A failure names the case; its source may be megabytes.
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
 class HostileMessages : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(HostileMessages, ExactTextAndStatus) {
@@ -142,12 +146,17 @@ std::vector<BytesCase> bytes_cases() {
        " .Z80\nlab: SET 1,A\nlab2 SET 2,B\nx SET 3\n DB x, lab2-lab\n",
        {0xCB, 0xCF, 0xCB, 0xD0, 3, 2}},
       {"LocalNamesPastSixtyFiveThousand", kLocalCalls, {5}},
+      // Each repetition gets names of its own (they once piled up, the first
+      // one standing for all, each line looked through all of them).
+      {"LocalInEachRepetition", " REPT 3\n LOCAL l\nl EQU 5\n DB l\n ENDM\n", {5, 5, 5}},
       {"LocalNamesMissTheSourcesOwn",
        "??0000 EQU 7\nm MACRO\n LOCAL l\nl EQU 9\n DB l\n ENDM\n m\n DB ??0000, ??0001\n??0001 EQU 8\n",
        {9, 7, 8}},
       {"CarriageReturnsAlone", "; first\r NOP\r MVI A,1\r DB 2\r\n DB 3\n\r DB 4", {0x00, 0x3E, 1, 2, 3, 4}},
   };
 }
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileBytes : public testing::TestWithParam<BytesCase> {};
 
