@@ -48,6 +48,7 @@ class SourceSet {
   // Whether a file loaded so far writes `name` (upper case, beginning ??)
   // anywhere, as a whole word in any case.
   bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
+  size_t file_count() const { return files_.size(); }
   size_t line_count(int file) const { return files_[static_cast<size_t>(file)].line_starts.size(); }
   // Line `line` (1-based) without its end-of-line characters.
   std::string_view line(int file, int line) const;
