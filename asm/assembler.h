@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "asm/isa.h"
+#include "asm/source_family.h"
 
 namespace zlas {
 
@@ -21,6 +23,7 @@ struct Options {
   // The work a pass may do: lines assembled plus repetitions begun. A fuzz
   // target sets it lower, so that a runaway source ends sooner.
   uint64_t work_budget = 1'000'000;
+  std::optional<SourceFamily> family;  // --style; otherwise the source tells
 };
 
 struct AssemblyResult {

@@ -19,15 +19,10 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::string_view strip_macro_comment(std::string_view line) {
-  char quote = 0;
+  QuoteScanner strings;
   for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      if (c == '\'' && ends_af_prime(line, i)) continue;
-      quote = c;
-    } else if (c == ';') {
+    if (strings.take(line, i)) continue;
+    if (line[i] == ';') {
       return i + 1 < line.size() && line[i + 1] == ';' ? line.substr(0, i) : line;
     }
   }
@@ -46,12 +41,12 @@ std::string substitute(std::string_view line, const Replacements& names) {
   line = strip_macro_comment(line);
   std::string out;
   out.reserve(line.size() + 16);
-  char quote = 0;
+  QuoteScanner strings;
   size_t i = 0;
   bool joined = false;  // the last name was replaced and its `&` dropped
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ';' && !quote) {
+    if (c == ';' && !strings.in_string()) {
       out.append(line.substr(i));
       break;
     }
@@ -63,7 +58,7 @@ std::string substitute(std::string_view line, const Replacements& names) {
       const bool joined_after = j < line.size() && line[j] == '&';
       const std::string* r = names.find(name);
       joined = false;
-      if (r && (!quote || joined_before || joined_after)) {
+      if (r && (!strings.in_string() || joined_before || joined_after)) {
         if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
         if (out.size() + r->size() > kMaxLineLength) {
           out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
@@ -78,11 +73,7 @@ std::string substitute(std::string_view line, const Replacements& names) {
       }
       continue;
     }
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      if (!(c == '\'' && ends_af_prime(line, i))) quote = c;
-    }
+    strings.take(line, i);
     joined = false;
     out += c;
     ++i;
@@ -96,7 +87,7 @@ std::vector<std::string> split_arguments(std::string_view text) {
   if (text.empty()) return args;
   std::string current;
   int angle = 0, paren = 0;
-  char quote = 0;
+  QuoteScanner strings;
   bool bracketed = false;  // the argument was written <...>
   const auto finish = [&]() {
     std::string_view a = trim(current);
@@ -106,9 +97,9 @@ std::vector<std::string> split_arguments(std::string_view text) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (quote) {
+    if (strings.in_string()) {
       current += c;
-      if (c == quote) quote = 0;
+      strings.take(text, i);
       continue;
     }
     if (c == ';') break;
@@ -120,8 +111,8 @@ std::vector<std::string> split_arguments(std::string_view text) {
       }
     } else if (c == '>' && angle > 0) {
       if (--angle == 0 && bracketed) continue;
-    } else if ((c == '\'' || c == '"') && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
-      quote = c;  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
+    } else if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
+      strings.take(text, i);  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
     } else if (angle == 0 && c == '(') {
       ++paren;
     } else if (angle == 0 && c == ')' && paren > 0) {

@@ -88,11 +88,11 @@ std::vector<MessageCase> message_cases() {
        "msg: DB 1\n MVI A,msg\n DB msg+1\n DSEG\nbuf: DS 1\n CSEG\n LXI H,buf\n CPI buf\n COMMON /blk/\ncv: DS 1\n"
        " CSEG\n MVI B,cv\n",
        {},
-       "t.asm:2:8: error: an address does not fit in a byte: write LOW or HIGH of it\n"
-       "t.asm:3:5: error: an address does not fit in a byte: write LOW or HIGH of it\n"
-       "t.asm:8:6: error: an address does not fit in a byte: write LOW or HIGH of it\n"
-       "t.asm:12:8: error: an address does not fit in a byte: write LOW or HIGH of it\n",
-       1},
+       "t.asm:2:8: warning: an address does not fit in a byte: its low byte is used (LOW says so)\n"
+       "t.asm:3:5: warning: an address does not fit in a byte: its low byte is used (LOW says so)\n"
+       "t.asm:8:6: warning: an address does not fit in a byte: its low byte is used (LOW says so)\n"
+       "t.asm:12:8: warning: an address does not fit in a byte: its low byte is used (LOW says so)\n",
+       0},
       {"ByteOfAnAddressThroughLowHighOrAMask",
        " ORG 1234H\nmsg: MVI A,LOW msg\n MVI A,HIGH msg\n MVI A,msg AND 0FFH\n MVI A,msg SHR 8\n DB msg-msg\n"
        " EXTRN count\n MVI B,count-1\n",
