@@ -215,6 +215,9 @@ class Assembler final : public EvalEnv {
   Segment& seg() { return segments_[current_]; }
   void advance(uint32_t n, bool bytes = true);
   std::optional<Place> place();
+  static Stream stream_of(SegmentKind kind);
+  uint32_t module_offset(const Segment& s) const;
+  void report_output_error();
   char mark_of(const Value& v) const;
   char segment_mark() const;
   void list_location();
@@ -383,10 +386,27 @@ void Assembler::advance(uint32_t n, bool bytes) {
   if (s.kind == SegmentKind::Absolute && bytes && n > 0) absolute_.note_bytes(s.pc);
   s.pc += n;
   s.size = std::max(s.size, s.pc);
+  if (pass_ == 2 && n > 0) writer_->reach(stream_of(s.kind), module_offset(s));
   if (s.pc > kSegmentLimit && !s.overflow_reported) {
     s.overflow_reported = true;
     statement_error("the segment grows past 64K");
   }
+}
+
+Stream Assembler::stream_of(SegmentKind kind) {
+  switch (kind) {
+    case SegmentKind::Data: return Stream::Data;
+    case SegmentKind::Udata: return Stream::Udata;
+    case SegmentKind::Common: return Stream::Common;
+    default: return Stream::Code;
+  }
+}
+
+// Where a segment's running offset lies in the module: absolute code starts
+// at its lowest byte.
+uint32_t Assembler::module_offset(const Segment& s) const {
+  if (s.kind != SegmentKind::Absolute) return s.pc;
+  return s.pc - std::min(s.pc, absolute_.base);
 }
 
 std::optional<Place> Assembler::place() {
@@ -431,6 +451,13 @@ char Assembler::segment_mark() const {
     case SegmentKind::Common: return '!';
   }
   return ' ';
+}
+
+// What the object writer could not write for the statement just assembled
+// is reported at it: a limit of the format, or a value with no form.
+void Assembler::report_output_error() {
+  if (pass_ != 2) return;
+  if (const auto e = writer_->take_error()) statement_error(*e);
 }
 
 void Assembler::list_location() {
@@ -531,17 +558,18 @@ AssemblyResult Assembler::run() {
           if (s.record < 0) continue;
           SymbolOut out{s.name, 0, 0};
           if (s.kind == SymbolKind::External)
-            out = SymbolOut{s.name, 7, s.size};
+            out = SymbolOut{s.name, objfmt::kExternal, s.size};
           else if (s.kind == SymbolKind::Common)
-            out = SymbolOut{s.name, 4, s.size};
+            out = SymbolOut{s.name, objfmt::kCommon, s.size};
           else
             out = SymbolOut{s.name, public_symbol_type(s.value, s.is_weak), s.value.offset};
           writer_->add_symbol(out);
+          if (const auto e = writer_->take_error()) diag_.error(s.declared, *e);
         }
         if (entry_) writer_->entry(*entry_);
-        writer_->set_sizes(static_cast<uint16_t>(code_segment_size()), static_cast<uint16_t>(segments_[1].size),
-                           static_cast<uint16_t>(segments_[2].size));
+        writer_->set_sizes(code_segment_size(), segments_[1].size, segments_[2].size);
         result.object = writer_->build();
+        if (const auto e = writer_->take_error()) diag_.error(stmt_.at, *e);
       }
     }
   } catch (const AssemblyAbort&) {
@@ -662,7 +690,10 @@ void Assembler::process_line(const SourceLine& line) {
   if (collecting_) return collect_line(line);
   stmt_.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
-  if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
+  if (line.text.find('!') == std::string::npos) {
+    process_statement(line.text, 1, line);
+    return report_output_error();
+  }
   const std::vector<Piece> pieces = split_statements(line.text);
   for (size_t k = 0; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];
@@ -673,6 +704,7 @@ void Assembler::process_line(const SourceLine& line) {
       collect_line(part);
     } else {
       process_statement(piece.text, piece.column0, line);
+      report_output_error();
     }
     if (reader_.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
   }
