@@ -249,6 +249,7 @@ void ObjectWriter::reach(Stream stream, uint32_t end) {
 }
 
 void ObjectWriter::add_symbol(const SymbolOut& s) {
+  flush_literals();  // so that the module's length counts every item
   objfmt::SymbolRecord r;
   r.type = s.type;
   r.flags = objfmt::kGlobalFlag;
