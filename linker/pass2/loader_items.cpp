@@ -42,9 +42,9 @@ uint16_t shift_left(uint16_t a, uint16_t b) {
   return count >= 16 ? 0 : static_cast<uint16_t>(a << count);
 }
 
-// The group of a first byte: items and operands are told apart by the high
-// four bits, except in the 0xF0 group, where the whole byte counts.
-constexpr uint8_t group(uint8_t first) { return first & 0xF0; }
+// Items and operands are told apart by the group of their first byte (its
+// high four bits), except in the 0xF0 group, where the whole byte counts.
+using code::group;
 
 [[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) {
   fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte));
