@@ -190,13 +190,17 @@ void load_module(LinkContext& ctx, uint32_t offset) {
   ctx.mod_code_start = ctx.code_size;
   ctx.mod_data_start = ctx.data_size;
 
+  ItemObserver* const observer = ctx.item_observer;
+  if (observer) observer->module_items(offset);
   for (;;) {
     int c = ctx.input_stream->get();
     if (c < 0) fatal(ctx, "Object file is bad!");  // the file ends before the module's end item
     uint8_t item = static_cast<uint8_t>(c);
+    if (observer) observer->item(ctx.input_stream->tell() - 1, item);
     uint8_t lo = item & 0x0F;
     switch (group(item)) {
       case code::kEnd:
+        if (observer) observer->module_end();
         leave_segment(ctx);
         ctx.code_size = static_cast<uint16_t>(ctx.mod_code_start + h.code_bytes);
         ctx.data_size = static_cast<uint16_t>(ctx.mod_data_start + h.data_bytes);
