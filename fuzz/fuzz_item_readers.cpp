@@ -45,7 +45,10 @@ struct Recorder final : linker::ItemObserver {
   std::abort();
 }
 
-void compare(const uint8_t* data, size_t size, const LoadedModule& m) {
+// `format_fault`: the link ended at a fault of the item stream ("Object file
+// is bad!", "Unknown loader item"), not at one of its meaning (data in the
+// root program, no memory), after which only the items read so far count.
+void compare(const uint8_t* data, size_t size, const LoadedModule& m, bool format_fault) {
   if (m.header > size || size - m.header < objfmt::kHeaderSize) disagree(m, "no header where pass 2 read one", 0);
   const objfmt::ModuleHeader h = objfmt::decode_header(data + m.header);
   const uint64_t start = m.header + h.items_offset();
@@ -70,6 +73,13 @@ void compare(const uint8_t* data, size_t size, const LoadedModule& m) {
     if (decoded != m.items) disagree(m, "other items", n);
     return;
   }
+  if (!format_fault) {
+    // The linker stopped for what an item meant: what it read begins the stream.
+    if (m.items.size() > n) disagree(m, "the linker read more items than the decoder", n);
+    for (size_t i = 0; i < m.items.size(); ++i)
+      if (!(decoded[i] == m.items[i])) disagree(m, "an item begins elsewhere or with another byte", i);
+    return;
+  }
   // The linker stopped at a fault in this module.
   if (decoder.saw_end_item()) disagree(m, "the decoder read to the end item, the linker did not", n);
   if (refused) {
@@ -92,10 +102,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("m.o", data, size);
   Recorder recorder;
+  std::FILE* messages = std::tmpfile();
+  if (!messages) return 0;
   linker::LinkContext ctx;
-  ctx.out = fuzz::null_output();
+  ctx.out = messages;
   ctx.item_observer = &recorder;
   linker::run_link(ctx, {"-o", "m.bin", "m.o"});
-  for (const LoadedModule& m : recorder.modules) compare(data, size, m);
+  std::string text;
+  std::rewind(messages);
+  for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(messages);
+  const bool format_fault =
+      text.find("Object file is bad!") != std::string::npos || text.find("Unknown loader item") != std::string::npos;
+  for (const LoadedModule& m : recorder.modules) compare(data, size, m, format_fault);
   return 0;
 }
