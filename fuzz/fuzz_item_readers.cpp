@@ -74,9 +74,10 @@ void compare(const uint8_t* data, size_t size, const LoadedModule& m, bool forma
     return;
   }
   if (!format_fault) {
-    // The linker stopped for what an item meant: what it read begins the stream.
-    if (m.items.size() > n) disagree(m, "the linker read more items than the decoder", n);
-    for (size_t i = 0; i < m.items.size(); ++i)
+    // The linker stopped for what an item meant: what it read begins the
+    // stream, up to the item it stopped in, which the decoder may refuse.
+    if (m.items.size() > n + (refused ? 1 : 0)) disagree(m, "the linker read more items than the decoder", n);
+    for (size_t i = 0; i < m.items.size() && i < n; ++i)
       if (!(decoded[i] == m.items[i])) disagree(m, "an item begins elsewhere or with another byte", i);
     return;
   }
