@@ -386,11 +386,13 @@ void Assembler::advance(uint32_t n, bool bytes) {
   if (s.kind == SegmentKind::Absolute && bytes && n > 0) absolute_.note_bytes(s.pc);
   s.pc += n;
   s.size = std::max(s.size, s.pc);
-  if (pass_ == 2 && n > 0) writer_->reach(stream_of(s.kind), module_offset(s));
-  if (s.pc > kSegmentLimit && !s.overflow_reported) {
+  // Past the top of memory; a relocatable segment meets the module's
+  // 65,535 bytes first, which the object writer refuses.
+  if (s.kind == SegmentKind::Absolute && s.pc > kSegmentLimit && !s.overflow_reported) {
     s.overflow_reported = true;
     statement_error("the segment grows past 64K");
   }
+  if (pass_ == 2 && n > 0 && !s.overflow_reported) writer_->reach(stream_of(s.kind), module_offset(s));
 }
 
 Stream Assembler::stream_of(SegmentKind kind) {
