@@ -51,8 +51,6 @@ const Operation kOperations[] = {
 
 const uint16_t kBases[] = {0x100, 0x9000};
 
-std::string expression(const Operation& op) { return op.form; }
-
 std::string hex4(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "%04XH", v);
@@ -89,9 +87,9 @@ TEST_P(LinkedArithmetic, EveryFormGivesTheUnsignedWord) {
   const uint16_t expected = op.value(start);
   testsupport::Sandbox sb;
 
-  assemble_to(sb, "abs", "START EQU " + hex4(start) + "\n DW " + expression(op) + "\n DB 0\n");
-  assemble_to(sb, "rel", " DW " + expression(op) + "\nSTART: DB 0\n");
-  assemble_to(sb, "ext", " EXTRN START\n DW " + expression(op) + "\n");
+  assemble_to(sb, "abs", "START EQU " + hex4(start) + "\n DW " + std::string(op.form) + "\n DB 0\n");
+  assemble_to(sb, "rel", " DW " + std::string(op.form) + "\nSTART: DB 0\n");
+  assemble_to(sb, "ext", " EXTRN START\n DW " + std::string(op.form) + "\n");
   assemble_to(sb, "def", "START:: DB 0\n");
 
   EXPECT_EQ(first_word(sb, {"abs.o"}, base), expected) << "absolute";
