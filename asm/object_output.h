@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "asm/expr.h"
+#include "asm/source.h"
 #include "objfmt/module_writer.h"
 
 namespace zlas {
@@ -38,6 +39,7 @@ struct SymbolOut {
   std::string name;  // cut to 8 characters by the format
   uint8_t type = 0;  // objfmt::SymbolType: absolute, code, data, udata, weak; external; common
   uint16_t value = 0;
+  Position declared;  // where a message about the record goes
 };
 
 // The record type of a public symbol with this value: absolute (weak when
