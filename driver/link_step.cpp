@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/gsinit_chain.h"
 #include "driver/input_kind.h"
 #include "driver/intel_hex.h"
 #include "objfmt/file_bytes.h"
@@ -62,6 +63,31 @@ bool write_hex(Build& b, const std::string& image_path, const std::string& progr
   return true;
 }
 
+// Links the inputs, in order, into the com image `image` with its listing
+// beside it. The linker's messages are kept in a file and shown when the link
+// fails (and under -v).
+bool link(Build& b, const std::vector<std::string>& inputs, const std::string& image, const std::string& program) {
+  Command c{b.layout.linker, {"-t", "-o", image}, b.scratch.path("linker.log")};
+  c.args.insert(c.args.end(), inputs.begin(), inputs.end());
+  announce(b, c);
+  std::string why;
+  const bool linked = run_command(c, why);
+  if (!linked || b.options.verbose) show_linker_messages(c.output_file, stderr);
+  if (!linked) return error("linker, linking " + program + ": " + why);
+  return true;
+}
+
+// Assembles the chain of the routines into `object`.
+bool make_chain(Build& b, const std::vector<std::string>& routines, const std::string& name, std::string& object) {
+  const std::string source = b.scratch.path(name + ".asm");
+  const std::string text = chain_source(routines);
+  std::string why;
+  if (!objfmt::replace_file(source, objfmt::Bytes(text.begin(), text.end()), why))
+    return error("cannot write " + source + ": " + why);
+  object = b.scratch.path(name + ".o");
+  return run_step(b, Command{b.layout.zlas, {"-o", object, source}, ""}, "zlas, assembling the _GSINIT chain");
+}
+
 }  // namespace
 
 std::string program_name(const Options& o) {
@@ -86,27 +112,42 @@ bool link_program(Build& b) {
   const std::string startup = rt + (c_program ? "/cstart.o" : "/start.o");
   if (!exists(startup)) return error("the start-up module " + startup + " is missing");
   const std::string clib = b.layout.clib_dir + "/c.lib";
-  if (c_program && !exists(clib))
+  const bool with_clib = exists(clib);
+  if (b.has_c && !with_clib)
     return error("the C library " + clib +
                  " is missing: it is built with z80link where SDCC's library sources are "
                  "installed (Debian package sdcc-libraries)");
 
-  // The linker writes the image and NAME.sym beside it; linked as a com
-  // program whatever the final name says.
+  std::vector<std::string> inputs{startup};
+  for (const LinkInput& in : b.link_inputs) inputs.push_back(in.path);
+  if (c_program && with_clib) inputs.push_back(clib);
+  inputs.push_back(rt + "/rt.lib");
+
   const std::string image = b.scratch.path("program.com");
-  Command c{b.layout.linker, {"-t", "-o", image, startup}, ""};
-  for (const LinkInput& in : b.link_inputs) c.args.push_back(in.path);
-  if (c_program) c.args.push_back(clib);
-  c.args.push_back(rt + "/rt.lib");
-  c.output_file = b.scratch.path("linker.log");
-  announce(b, c);
-  std::string why;
-  const bool linked = run_command(c, why);
-  if (!linked || b.options.verbose) show_linker_messages(c.output_file, stderr);
-  if (!linked) return error("linker, linking " + program + ": " + why);
+  const std::string listing = b.scratch.path("program.sym");
+  if (c_program) {
+    // A first link with an empty chain tells which modules the link takes;
+    // the second has their chain. The chain module comes last, so that its
+    // calls take no module the first link did not take.
+    std::string chain;
+    if (!make_chain(b, {}, "chain0", chain)) return false;
+    inputs.push_back(chain);
+    if (!link(b, inputs, image, program)) return false;
+    objfmt::Bytes text;
+    std::string why;
+    if (!objfmt::read_file(listing, text, why)) return error("cannot read the symbol listing: " + why);
+    const std::vector<std::string> routines = gsinit_routines(std::string(text.begin(), text.end()));
+    if (!routines.empty()) {
+      if (!make_chain(b, routines, "chain", chain)) return false;
+      inputs.back() = chain;
+      if (!link(b, inputs, image, program)) return false;
+    }
+  } else if (!link(b, inputs, image, program)) {
+    return false;
+  }
 
   b.outputs.push_back({program, image});
-  b.outputs.push_back({with_extension(program, ".sym"), b.scratch.path("program.sym")});
+  b.outputs.push_back({with_extension(program, ".sym"), listing});
   return !b.options.hex || write_hex(b, image, program);
 }
 
