@@ -3,6 +3,9 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "tests/support/altair_machine.h"
 #include "tests/support/external_tools.h"
 #include "tests/support/run_program.h"
@@ -221,6 +224,47 @@ TEST(CProgramLink, RefusesTwoLongNamesOnOneShortName) {
   EXPECT_NE(r.errors.find("a.c"), std::string::npos) << r.errors;
   EXPECT_NE(r.errors.find("b.c"), std::string::npos) << r.errors;
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"a.c", "b.c"}));
+}
+
+// The bundled C example, built as the README builds it, prints the primes
+// below its limit ten to a line; the expectation is counted here by trial
+// division.
+std::string primes_below(unsigned limit) {
+  std::string text;
+  unsigned count = 0;
+  for (unsigned n = 2; n < limit; ++n) {
+    bool prime = true;
+    for (unsigned d = 2; d * d <= n; ++d)
+      if (n % d == 0) prime = false;
+    if (!prime) continue;
+    char field[16];
+    std::snprintf(field, sizeof field, "%6u", n);
+    text += field;
+    if (++count % 10 == 0) text += "\r\n";
+  }
+  if (count % 10 != 0) text += "\r\n";
+  return text + std::to_string(count) + " primes below " + std::to_string(limit) + "\r\n";
+}
+
+TEST(CExample, TheSievePrintsThePrimesBelowItsLimit) {
+  Sandbox sb;
+  const std::string dir = std::string(SOURCE_DIR) + "/examples/sieve/";
+  RunResult r = sb.run(ZLCC_PATH, {"-o", "sieve.com", dir + "sieve.c", dir + "util.c"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const auto& [tail, limit] : {std::pair<std::string, unsigned>{"", 1000}, {" 5000", 5000}}) {
+    MachineSetup setup;
+    setup.command_tail = tail;
+    setup.step_limit = 200'000'000;
+    MachineRun m = testsupport::run_com(sb.read("sieve.com"), setup);
+    EXPECT_TRUE(m.warm_boot()) << m.stop << "\n" << m.log;
+    EXPECT_EQ(m.console, primes_below(limit)) << tail;
+  }
+  // Beyond what the table may hold: the message and status 1.
+  MachineSetup setup;
+  setup.command_tail = " 40000";
+  MachineRun m = testsupport::run_com(sb.read("sieve.com"), setup);
+  EXPECT_EQ(m.console, "the limit runs from 2 to 30000\r\n");
+  EXPECT_EQ(m.hl, 1);
 }
 
 }  // namespace
