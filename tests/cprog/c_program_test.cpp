@@ -34,7 +34,7 @@ const CProgram kPrograms[] = {
      "  puts(\"puts adds a newline\");\n"
      "  return 0;\n"
      "}\n",
-     "Hello, world!\r\nputs adds a newline\r\n"},
+     "Hello, world!\r\nputs adds a newline\r\n", 0, "", ""},
     {"IntAndLongArithmetic",
      "#include <stdio.h>\n"
      "int main(void) {\n"
@@ -48,7 +48,8 @@ const CProgram kPrograms[] = {
      "  printf(\"%ld %ld %lu\\n\", -100000L / lb, -100000L % lb, big / 10);\n"
      "  return 0;\n"
      "}\n",
-     "667 21218 -2 100 9872\r\n40000 13333 -25536\r\n864197523 123456 789 1234567\r\n-14285 -5 429496729\r\n"},
+     "667 21218 -2 100 9872\r\n40000 13333 -25536\r\n864197523 123456 789 1234567\r\n-14285 -5 429496729\r\n", 0, "",
+     ""},
     {"Sort",
      "#include <stdio.h>\n"
      "#include <stdlib.h>\n"
@@ -76,7 +77,7 @@ const CProgram kPrograms[] = {
      "  putchar('\\n');\n"
      "  return 0;\n"
      "}\n",
-     "-32768 -7 0 5 13 42 1000 32767 \r\napple banana cherry fig pear \r\n"},
+     "-32768 -7 0 5 13 42 1000 32767 \r\napple banana cherry fig pear \r\n", 0, "", ""},
     {"StructsAndFunctionPointers",
      "#include <stdio.h>\n"
      "struct point { int x, y; };\n"
@@ -96,7 +97,7 @@ const CProgram kPrograms[] = {
      "  for (int i = 0; i < 3; i++) printf(\"%s %d\\n\", ops[i].name, ops[i].fn(7, 3));\n"
      "  return 0;\n"
      "}\n",
-     "(10,20)(-30,40)(50,-60)\r\nadd 10\r\nsub 4\r\nmul 21\r\n"},
+     "(10,20)(-30,40)(50,-60)\r\nadd 10\r\nsub 4\r\nmul 21\r\n", 0, "", ""},
     {"LibraryRoutines",
      "#include <stdio.h>\n"
      "#include <stdlib.h>\n"
@@ -122,7 +123,7 @@ const CProgram kPrograms[] = {
      "  printf(\"%s\\n\", malloc(60000) ? \"huge\" : \"none\");\n"
      "  return 3;\n"
      "}\n",
-     "   42|ab  |beef 15\r\n-1234 xyz\r\n32767 26 511\r\n50 1\r\nbig none\r\n", 3},
+     "   42|ab  |beef 15\r\n-1234 xyz\r\n32767 26 511\r\n50 1\r\nbig none\r\n", 3, "", ""},
     {"ArgcArgv",
      "#include <stdio.h>\n"
      "int main(int argc, char **argv) {\n"
@@ -131,7 +132,7 @@ const CProgram kPrograms[] = {
      "  printf(\" %s\\n\", argv[argc] ? \"?\" : \"null\");\n"
      "  return argc;\n"
      "}\n",
-     "4 [] <ONE> <TWO> <THREE> null\r\n", 4, " ONE TWO  THREE"},
+     "4 [] <ONE> <TWO> <THREE> null\r\n", 4, " ONE TWO  THREE", ""},
     {"InitialisedAndStaticData",
      "#include <stdio.h>\n"
      "static int table[] = {1, 2, 3, 5, 8};\n"
@@ -148,7 +149,7 @@ const CProgram kPrograms[] = {
      "  printf(\" %d %d\\n\", c1, c2);\n"
      "  return 0;\n"
      "}\n",
-     "19 hi 100000 0 10 11\r\n"},
+     "19 hi 100000 0 10 11\r\n", 0, "", ""},
     {"GetcharUntilEof",
      "#include <stdio.h>\n"
      "#include <ctype.h>\n"
@@ -170,12 +171,12 @@ const CProgram kPrograms[] = {
      "  bdos(2, 'Z');\n"
      "  exit(9);\n"
      "}\n",
-     "65535\r\n-32768\r\nBEEF\r\nstr!\r\nZ", 9},
+     "65535\r\n-32768\r\nBEEF\r\nstr!\r\nZ", 9, "", ""},
     {"Abort",
      "#include <stdio.h>\n"
      "#include <z80link.h>\n"
      "int main(void) { puts(\"before\"); abort(); puts(\"after\"); return 0; }\n",
-     "before\r\n", 0xFFFE},
+     "before\r\n", 0xFFFE, "", ""},
 };
 
 class CPrograms : public ::testing::TestWithParam<CProgram> {};
@@ -224,6 +225,22 @@ TEST(CProgramLink, RefusesTwoLongNamesOnOneShortName) {
   EXPECT_NE(r.errors.find("a.c"), std::string::npos) << r.errors;
   EXPECT_NE(r.errors.find("b.c"), std::string::npos) << r.errors;
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"a.c", "b.c"}));
+}
+
+// -c keeps the map of an object's long names beside it, and an object
+// without long names leaves no map (not even an earlier one).
+TEST(CProgramLink, MinusCKeepsTheLongNamesBesideTheObject) {
+  Sandbox sb;
+  sb.write("f.c", "int a_long_function_name(void) { return 1; }\n");
+  sb.write("g.c", "int g(void) { return 2; }\n");
+  sb.write("g.names", "stale\n");
+  RunResult r = sb.run(ZLCC_PATH, {"-c", "f.c", "g.c"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(sb.files(), (std::vector<std::string>{"f.c", "f.names", "f.o", "g.c", "g.o"}));
+  // _a_long_function_name: "a_", '~' and the FNV-1a hash's low 25 bits in base 32.
+  EXPECT_NE(testsupport::to_string(sb.read("f.names")).find("global a_~r0cm1 _a_long_function_name\n"),
+            std::string::npos)
+      << testsupport::to_string(sb.read("f.names"));
 }
 
 // The bundled C example, built as the README builds it, prints the primes
