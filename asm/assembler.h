@@ -23,8 +23,9 @@ struct Options {
 struct AssemblyResult {
   int errors = 0;
   int warnings = 0;
-  std::vector<uint8_t> object;  // the module; empty after an error
-  std::string listing;          // when asked for
+  std::vector<uint8_t> object;          // the module; empty after an error
+  std::string listing;                  // when asked for
+  std::vector<std::string> files_read;  // the source and every file it included
 };
 
 // Two passes over the source: labels and sizes, then bytes and items.
