@@ -3,8 +3,8 @@
 # (generated: each module a few functions of int and long arithmetic and a
 # printf; main calls them all), in one run, side by side:
 #   1. the whole chain: zlcc (sdcc -S, zlas, linker) against sdcc -c,
-#      sdldz80 with z80.lib and a CP/M start-up (bench/sdcc_cpm_crt0.s),
-#      makebin;
+#      sdldz80 with z80.lib and a CP/M start-up and console routines
+#      (bench/sdcc_cpm/), makebin;
 #   2. the part after the compiler, from the same assembly files: zlas +
 #      linker against sdasz80 + sdldz80 + makebin.
 # Before anything is timed, both programs are run on simh's altairz80 (when
@@ -54,14 +54,15 @@ done
   echo "}"
 } > main.c
 sources="main.c $(for ((i = 1; i <= modules; i++)); do printf 'm%d.c ' $i; done)"
-sdasz80 -o crt0.rel "$here/bench/sdcc_cpm_crt0.s"
+for m in crt0 putchar getchar bdos; do sdasz80 -o $m.rel "$here/bench/sdcc_cpm/$m.s"; done
+sdar -rc cpm.lib putchar.rel getchar.rel bdos.rel
 
 cat > ours.sh <<SH
 "$zlcc" -o ours.com $sources
 SH
 cat > theirs.sh <<SH
 for f in $sources; do sdcc -mz80 -c "\$f" || exit 1; done
-sdcc -mz80 --no-std-crt0 --code-loc 0x200 --data-loc 0 crt0.rel ${sources//.c/.rel} -o theirs.ihx
+sdcc -mz80 --no-std-crt0 --code-loc 0x200 --data-loc 0 crt0.rel ${sources//.c/.rel} cpm.lib -o theirs.ihx
 makebin -p theirs.ihx theirs.bin
 SH
 # The assembly of both, for the second comparison.
@@ -76,7 +77,7 @@ SH
 cat > theirs_asm.sh <<SH
 cd asm
 for f in *.s; do sdasz80 -g -o "\${f%.s}.rel" "\$f" || exit 1; done
-sdldz80 -n -i theirs.ihx -b _CODE=0x200 -b _DATA=0 -k $z80lib -l z80 ../crt0.rel *.rel > /dev/null
+sdldz80 -n -i theirs.ihx -b _CODE=0x200 -b _DATA=0 -k $z80lib -l z80 ../crt0.rel *.rel ../cpm.lib > /dev/null
 makebin -p theirs.ihx theirs.bin
 SH
 printf '        .Z80\n        PUBLIC  __gsinit\n        CSEG\n__gsinit:\n        RET\n        END\n' > chain.asm

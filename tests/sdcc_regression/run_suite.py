@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """SDCC 4.2's own regression suite, each case built with zlcc and with SDCC's
-own chain (sdcc, sdldz80, z80.lib, bench/sdcc_cpm_crt0.s), both run on the
+own chain (sdcc, sdldz80, z80.lib, the CP/M start-up and console routines of
+bench/sdcc_cpm/), both run on the
 emulated machine of the tests; prints the figures and fails when a case that
 passes on SDCC's chain fails on ours.
 
@@ -8,7 +9,7 @@ The suite comes from Debian's source package, fetched at run time with
 apt-get source through a deb-src entry of its own (the system's apt setup is
 left alone) into the work directory; nothing of it is kept in the sources.
 
-  run_suite.py --zlcc ZLCC --runner MACHINE_RUN --crt0 SDCC_CPM_CRT0 \
+  run_suite.py --zlcc ZLCC --runner MACHINE_RUN --cpm BENCH_SDCC_CPM_DIR \
                --support SUPPORT_C --work DIR [--jobs N] [--only PATTERN]
 """
 import argparse
@@ -85,8 +86,9 @@ def generate_cases(suite, work, only):
 
 def main():
     ap = argparse.ArgumentParser()
-    for a in ("--zlcc", "--runner", "--crt0", "--support", "--work"):
+    for a in ("--zlcc", "--runner", "--cpm", "--support", "--work"):
         ap.add_argument(a, required=True)
+    ap.add_argument("--include", required=True, help="the directory of z80link.h")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
     ap.add_argument("--only", default="")
     args = ap.parse_args()
@@ -111,15 +113,23 @@ def main():
         if status != 0:
             sys.exit("zlcc cannot build the framework's " + part + "\n" + e)
         ours_fwk.append(os.path.join(fwk, "ours", stem + ".o"))
-        status, o, e = run(["sdcc", "-mz80", "--less-pedantic", "-c"] + flags +
+        status, o, e = run(["sdcc", "-mz80", "--less-pedantic", "-c"] + flags + ["-I" + args.include] +
                            ["-o", os.path.join(fwk, "theirs", stem + ".rel"), part])
         if status != 0:
             sys.exit("sdcc cannot build the framework's " + part + "\n" + e)
         theirs_fwk.append(os.path.join(fwk, "theirs", stem + ".rel"))
-    crt0 = os.path.join(fwk, "theirs", "crt0.rel")
-    status, o, e = run(["sdasz80", "-o", crt0, os.path.abspath(args.crt0)])
+    # SDCC's chain: the CP/M start-up first, the console routines as a library.
+    rels = {}
+    for m in ("crt0", "putchar", "getchar", "bdos"):
+        rels[m] = os.path.join(fwk, "theirs", m + ".rel")
+        status, o, e = run(["sdasz80", "-o", rels[m], os.path.join(os.path.abspath(args.cpm), m + ".s")])
+        if status != 0:
+            sys.exit("sdasz80 cannot assemble " + m + ".s\n" + e)
+    crt0 = rels["crt0"]
+    cpm_lib = os.path.join(fwk, "theirs", "cpm.lib")
+    status, o, e = run(["sdar", "-rc", cpm_lib, rels["putchar"], rels["getchar"], rels["bdos"]])
     if status != 0:
-        sys.exit("sdasz80 cannot assemble " + args.crt0 + "\n" + e)
+        sys.exit("sdar cannot make cpm.lib\n" + e)
 
     def verdict(com):
         status, out, err = run([args.runner, com], timeout=120)
@@ -141,7 +151,7 @@ def main():
         status, o, e = run(["sdcc", "-mz80", "--less-pedantic", "-c"] + flags + ["-o", rel_file, case], cwd=d)
         if status == 0:
             status, o, e = run(["sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0x200", "--data-loc", "0", crt0,
-                                rel_file] + theirs_fwk + ["-o", os.path.join(d, "theirs.ihx")], cwd=d)
+                                rel_file] + theirs_fwk + [cpm_lib, "-o", os.path.join(d, "theirs.ihx")], cwd=d)
         if status == 0:
             status, o, e = run(["makebin", "-p", os.path.join(d, "theirs.ihx"), os.path.join(d, "theirs.bin")])
         if status == 0:

@@ -1,10 +1,12 @@
 /* The regression framework's port functions for CP/M: the framework
-   writes through _putchar, and ends through _exitEmu. */
-#include <stdio.h>
+   writes through _putchar, straight to the system (a test may have a
+   putchar of its own), a newline as CR LF; it ends through _exitEmu. */
+#include <z80link.h>
 
-void exit(int status);
-
-void _putchar(char c) { putchar(c); }
+void _putchar(char c) {
+  if (c == '\n') bdos(2, '\r');
+  bdos(2, (unsigned char)c);
+}
 
 void _initEmu(void) {}
 

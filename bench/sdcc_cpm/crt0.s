@@ -1,15 +1,17 @@
 ;  A CP/M start-up module for SDCC's own tool chain (sdasz80, sdldz80 and
 ;  its z80.lib), so that a C program built with it runs on the same machine
-;  as one built by zlcc: the benchmark's peer and the tests' reference. It
-;  does what cstart.o does with SDCC's areas: the stack below the system,
-;  _DATA cleared and _INITIALIZER copied to _INITIALIZED, the _GSINIT code,
-;  argc and argv from the command tail, main, exit to the warm boot with the
-;  status in HL; and the console routines C programs use (putchar with CR LF
-;  for a newline, getchar with EOF for Ctrl-Z, and z80link.h's bdos, bdosw,
-;  putch, putstr, putnl, abort). Link it first:
+;  as one built by zlcc: the benchmark's peer and the regression suite's
+;  reference. It does what cstart.o does with SDCC's areas: the stack below
+;  the system, _DATA cleared and _INITIALIZER copied to _INITIALIZED, the
+;  _GSINIT code, argc and argv from the command tail, main, and exit to the
+;  warm boot with the status in HL. The console routines are the modules of
+;  cpm.lib beside it (putchar.s, getchar.s, bdos.s), so that a program's own
+;  putchar wins. Link it first:
 ;
-;    sdasz80 -o crt0.rel sdcc_cpm_crt0.s
-;    sdcc -mz80 --no-std-crt0 --code-loc 0x200 --data-loc 0 crt0.rel prog.rel -o prog.ihx
+;    sdasz80 -o crt0.rel crt0.s
+;    for m in putchar getchar bdos; do sdasz80 -o $m.rel $m.s; done
+;    sdar -rc cpm.lib putchar.rel getchar.rel bdos.rel
+;    sdcc -mz80 --no-std-crt0 --code-loc 0x200 --data-loc 0 crt0.rel prog.rel cpm.lib -o prog.ihx
         .module crt0
         .globl  l__DATA, s__DATA, l__INITIALIZER, s__INITIALIZED, s__INITIALIZER
         .globl  _main
@@ -81,71 +83,6 @@ init:
         .area   _CODE
 _exit::
         jp      0               ; the status is in HL
-_abort::
-        ld      hl, #0xfffe
-        jp      0
-_putchar::
-        ld      a, l
-        cp      #10
-        jr      nz, 1$
-        push    hl
-        ld      e, #13
-        ld      c, #2
-        call    5
-        pop     hl
-1$:     push    hl
-        ld      e, l
-        ld      c, #2
-        call    5
-        pop     de
-        ld      d, #0
-        ret
-_getchar::
-        ld      c, #1
-        call    5
-        cp      #0x1a
-        jr      z, 2$
-        cp      #13
-        jr      nz, 1$
-        ld      e, #10
-        ld      c, #2
-        call    5
-        ld      a, #10
-1$:     ld      e, a
-        ld      d, #0
-        ret
-2$:     ld      de, #0xffff
-        ret
-_bdos::
-        ld      c, a
-        jp      5
-_bdosw::
-        ld      c, a
-        call    5
-        ex      de, hl
-        ret
-_putch::
-        ld      e, a
-        ld      c, #2
-        jp      5
-_putstr::
-        ld      a, (hl)
-        or      a
-        ret     z
-        push    hl
-        ld      e, a
-        ld      c, #2
-        call    5
-        pop     hl
-        inc     hl
-        jr      _putstr
-_putnl::
-        ld      e, #13
-        ld      c, #2
-        call    5
-        ld      e, #10
-        ld      c, #2
-        jp      5
 noname: .db 0
         .area   _DATA
 argbuf: .ds 128
