@@ -29,11 +29,11 @@ unsigned char bdos(unsigned char function, unsigned int de) __sdcccall(1);
 unsigned int bdosw(unsigned char function, unsigned int de) __sdcccall(1);
 
 /* The console routines of rt.lib under their C names. */
-void putch(char c) __sdcccall(1);          /* the character as it is (PUTC) */
-void putstr(const char *s) __sdcccall(1);  /* the characters up to the NUL, no line end (PUTS) */
-void putnl(void) __sdcccall(1);            /* a line end, CR LF (PUTNL) */
-void putu(unsigned int n) __sdcccall(1);   /* unsigned decimal, 0 to 65535 (PUTU) */
-void putd(int n) __sdcccall(1);            /* signed decimal (PUTD) */
-void puth(unsigned int n) __sdcccall(1);   /* four hexadecimal digits, upper case (PUTH) */
+void putch(char c) __sdcccall(1);         /* the character as it is (PUTC) */
+void putstr(const char* s) __sdcccall(1); /* the characters up to the NUL, no line end (PUTS) */
+void putnl(void) __sdcccall(1);           /* a line end, CR LF (PUTNL) */
+void putu(unsigned int n) __sdcccall(1);  /* unsigned decimal, 0 to 65535 (PUTU) */
+void putd(int n) __sdcccall(1);           /* signed decimal (PUTD) */
+void puth(unsigned int n) __sdcccall(1);  /* four hexadecimal digits, upper case (PUTH) */
 
 #endif
