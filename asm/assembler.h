@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "asm/isa.h"
+#include "asm/source_family.h"
 
 namespace zlas {
 
@@ -18,6 +20,7 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;
+  std::optional<SourceFamily> family;  // --style; otherwise the source tells
 };
 
 struct AssemblyResult {

@@ -14,6 +14,8 @@ const char* const kUsage =
     "  -D NAME[=VALUE]   define NAME as VALUE (default 1) before the first line\n"
     "  --8080            the source starts in Intel 8080 mnemonics (the default)\n"
     "  --z80             the source starts in Zilog Z80 mnemonics\n"
+    "  --style FAMILY    read the source by the conventions of FAMILY: system, relocating\n"
+    "                    or zilog (default: what the source shows)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -23,7 +25,7 @@ const char* const kUsage =
 
 namespace {
 
-bool takes_value(const std::string& a) { return a == "-o" || a == "-I" || a == "-D"; }
+bool takes_value(const std::string& a) { return a == "-o" || a == "-I" || a == "-D" || a == "--style"; }
 
 // Whether a word that is not an option follows position `from`: the -l
 // before it then takes the word at `from` as its file.
@@ -64,7 +66,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       o.dialect = Dialect::I8080;
     else if (a == "--z80")
       o.dialect = Dialect::Z80;
-    else if (a.rfind("-o", 0) == 0)
+    else if (a == "--style") {
+      SourceFamily f;
+      const std::string word = i + 1 < args.size() ? args[++i] : "";
+      if (family_named(word, f))
+        o.family = f;
+      else
+        fail("--style needs system, relocating or zilog" + (word.empty() ? std::string() : ", not " + word));
+    } else if (a.rfind("-o", 0) == 0)
       o.output = value("a file name");
     else if (a.rfind("-I", 0) == 0)
       o.include_dirs.push_back(value("a directory"));
