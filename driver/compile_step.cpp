@@ -41,7 +41,12 @@ bool assemble(Build& b, const std::string& source, const std::string& shown_name
   for (const std::string& dir : b.options.include_dirs) c.args.insert(c.args.end(), {"-I", dir});
   for (const std::string& d : b.options.defines) c.args.insert(c.args.end(), {"-D", d});
   c.args.insert(c.args.end(), {"-o", object, source});
-  return run_step(b, c, "zlas, assembling " + shown_name);
+  // SDCC's assembly of a C source lies in the scratch directory, which goes:
+  // the message tells how to see it.
+  const std::string what = source == shown_name
+                               ? "zlas, assembling " + shown_name
+                               : "zlas, assembling SDCC's assembly of " + shown_name + " (zlcc -S writes it)";
+  return run_step(b, c, what);
 }
 
 bool compile_one(Build& b, const Input& in, size_t index) {
@@ -60,9 +65,11 @@ bool compile_one(Build& b, const Input& in, size_t index) {
       warning(in.name + ": an assembly source, not compiled under -S");
       return true;
     }
+    // The first statement tells the dialect; a source that is no regular file
+    // (a FIFO, say) is not read here, so that zlas still gets all of it.
     objfmt::Bytes text;
     std::string why;
-    if (!objfmt::read_file(in.name, text, why)) return error("cannot read " + in.name + ": " + why);
+    objfmt::read_file(in.name, text, why, objfmt::FileKinds::kRegularOnly);
     dialect = dialect_of(in.name, std::string(text.begin(), text.end()));
   }
   const std::string object = b.scratch.path_for(index, stem_of(in.name) + ".o");

@@ -58,7 +58,7 @@ Dialect dialect_of(const std::string& path, const std::string& text) {
   const std::string ext = extension_of(path);
   if (ext == "s") return Dialect::Sdcc;
   const std::string word = first_word(text);
-  if (word == ".module" || word == ".area") return Dialect::Sdcc;
+  if (word == ".module" || word == ".optsdcc" || word == ".area") return Dialect::Sdcc;
   if (ext == "z80") return Dialect::Z80;
   return Dialect::Classic;
 }

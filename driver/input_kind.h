@@ -16,7 +16,7 @@ bool kind_by_name(const std::string& path, InputKind& kind);
 enum class Dialect {
   Classic,  // Intel 8080 mnemonics, .Z80 in the source switching to Zilog's (.asm, .mac)
   Z80,      // Zilog Z80 mnemonics from the first line (.z80)
-  Sdcc,     // SDCC's ASxxxx output (.s, or a source whose first statement is .module or .area)
+  Sdcc,     // SDCC's ASxxxx output (.s, or a source whose first statement is .module, .optsdcc or .area)
 };
 
 // The dialect of the assembly source `path`, whose text is `text`.

@@ -17,7 +17,7 @@ namespace {
 bool defines(const std::string& path, const char* name) {
   objfmt::Bytes bytes;
   std::string why;
-  if (!objfmt::read_file(path, bytes, why)) return false;
+  if (!objfmt::read_file(path, bytes, why, objfmt::FileKinds::kRegularOnly)) return false;
   std::vector<objfmt::ObjectModule> modules;
   objfmt::FormatError fault;
   objfmt::read_object_file(bytes.data(), bytes.size(), modules, fault);

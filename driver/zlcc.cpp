@@ -7,7 +7,6 @@
 #include "driver/zlcc.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "driver/build.h"
 #include "driver/compile_step.h"
@@ -19,13 +18,7 @@ namespace zlcc {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool same_file(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
+bool same_file(const std::string& a, const std::string& b) { return a == b || objfmt::same_file(a, b); }
 
 // No output may replace an input or another output.
 bool check_outputs(const Build& b) {
@@ -65,15 +58,15 @@ std::vector<std::string> planned_outputs(const Options& o) {
 }
 
 // After a failure: the files of those names are removed when they are
-// regular files (a stale program must not look up to date), and never when
-// they are one of the inputs.
+// regular files (a stale program must not look up to date; links are
+// followed, as objfmt's remove_stale_output does), and never when they are
+// one of the inputs.
 void remove_stale_outputs(const Options& o) {
   for (const std::string& name : planned_outputs(o)) {
     bool is_input = false;
     for (const Input& in : o.inputs)
       if (in.kind != InputKind::LibraryRef && same_file(name, in.name)) is_input = true;
-    std::error_code ec;
-    if (!is_input && fs::is_regular_file(fs::symlink_status(name, ec))) fs::remove(name, ec);
+    if (!is_input) objfmt::remove_stale_output(name);
   }
 }
 
