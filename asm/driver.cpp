@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "asm/assembler.h"
 #include "asm/options.h"
@@ -37,9 +39,7 @@ int print(const char* text) {
   return 1;
 }
 
-}  // namespace
-
-int run_zlas(const std::vector<std::string>& args) {
+int run_unguarded(const std::vector<std::string>& args) {
   CommandLine cl = parse_command_line(args);
   if (cl.help) return print(kUsage);
   if (cl.version) return print("zlas (z80link) " Z80LINK_VERSION "\n");
@@ -76,6 +76,22 @@ int run_zlas(const std::vector<std::string>& args) {
   if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) status = 1;
   if (r.errors > 0) objfmt::remove_stale_output(o.output);
   return status;
+}
+
+}  // namespace
+
+// What the standard library throws (memory running out, a stream failing)
+// ends the run here, with a message and status 1; files already in place
+// stay as they were.
+int run_zlas(const std::vector<std::string>& args) {
+  try {
+    return run_unguarded(args);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zlas: error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zlas: error: %s\n", e.what());
+  }
+  return 1;
 }
 
 }  // namespace zlas
