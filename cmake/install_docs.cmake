@@ -23,3 +23,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
 install(FILES ${CMAKE_SOURCE_DIR}/runtime/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME runtime.md)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/sumprod/main.asm ${CMAKE_SOURCE_DIR}/examples/sumprod/input.txt
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/sumprod)
+
+# The licences: the project's own (MIT) and the package's copyright file,
+# which names it and the licence of the C library (clib/, installed with
+# its own licence text beside it).
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -12,9 +12,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "libraries into CP/M-style com programs, overlays or bare ROM images;\n"
   "romcv converts an image into Intel hex records. The assembler zlas, the\n"
   "librarian zlar, the inspector zldump and zlrun, which runs CP/M programs\n"
-  "on the host, complete the tool chain.")
+  "on the host, complete the tool chain; zlcc builds C programs with SDCC, a\n"
+  "CP/M C run-time and a C library built from SDCC's library sources.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -22,6 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# zlcc compiles C with SDCC; everything else works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sdcc, sdcc-libraries")
 # Statically linked programs need nothing; otherwise the shared libraries
 # the programs use name the dependencies (dpkg-shlibdeps, from dpkg-dev).
 find_program(Z80LINK_DPKG_SHLIBDEPS dpkg-shlibdeps)

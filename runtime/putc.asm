@@ -1,13 +1,15 @@
 ; PUTC writes the character in A to the console (system call 2).
 ; Every register and the flags are kept.
+; _putch is the same routine under its C name (z80link.h).
         .8080
         NAME    PUTC
-        PUBLIC  PUTC
+        PUBLIC  PUTC, _putch
 
 BDOS    EQU     5
 CONOUT  EQU     2
 
         CSEG
+_putch:
 PUTC:   PUSH    PSW
         PUSH    B
         PUSH    D

@@ -1,11 +1,13 @@
 ; PUTD writes HL to the console as a signed decimal number, -32768 to 32767.
 ; Every register and the flags are kept.
+; _putd is the same routine under its C name (z80link.h).
         .8080
         NAME    PUTD
-        PUBLIC  PUTD
+        PUBLIC  PUTD, _putd
         EXTRN   PUTU, PUTC
 
         CSEG
+_putd:
 PUTD:   PUSH    PSW
         PUSH    H
         MOV     A,H

@@ -1,11 +1,13 @@
 ; PUTH writes HL to the console as four hexadecimal digits, upper case.
 ; Every register and the flags are kept.
+; _puth is the same routine under its C name (z80link.h).
         .8080
         NAME    PUTH
-        PUBLIC  PUTH
+        PUBLIC  PUTH, _puth
         EXTRN   PUTC
 
         CSEG
+_puth:
 PUTH:   PUSH    PSW
         MOV     A,H
         CALL    BYTE

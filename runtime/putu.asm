@@ -1,11 +1,13 @@
 ; PUTU writes HL to the console as an unsigned decimal number, 0 to 65535.
 ; Every register and the flags are kept.
+; _putu is the same routine under its C name (z80link.h).
         .8080
         NAME    PUTU
-        PUBLIC  PUTU
+        PUBLIC  PUTU, _putu
         EXTRN   UDIV, PUTC
 
         CSEG
+_putu:
 PUTU:   PUSH    PSW
         PUSH    B
         PUSH    D

@@ -6,8 +6,12 @@
 #   - every program has its manual page in usr/share/man/man1, and every
 #     page there is one of the project's man/*.1 (SOURCE_DIR);
 #   - the README, the user's guide, the runtime's description and the
-#     sumprod example they point at are in usr/share/doc/z80link;
-#   - linker and romcv are there; mkobj, a development tool, is not.
+#     sumprod example they point at, LICENSE and the copyright file are in
+#     usr/share/doc/z80link;
+#   - linker and romcv are there; mkobj, a development tool, is not;
+#   - the start-up modules, rt.lib and z80link.h are in usr/share/z80link, and
+#     so are c.lib, its names and its licence COPYING.clib when the build made
+#     the C library.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DREADELF=... -DVERSION=... -P check_install.cmake
 
@@ -73,9 +77,19 @@ foreach(page ${pages})
   endif()
 endforeach()
 
-foreach(doc README.md guide.md runtime.md examples/sumprod/main.asm)
+foreach(doc README.md guide.md runtime.md examples/sumprod/main.asm LICENSE copyright)
   if(NOT EXISTS ${root}/share/doc/z80link/${doc})
     fail("${doc} is not installed in share/doc/z80link")
+  endif()
+endforeach()
+
+set(data_files start.o cstart.o rt.lib include/z80link.h)
+if(EXISTS ${BUILD_DIR}/clib/c.lib)
+  list(APPEND data_files c.lib c.names COPYING.clib)
+endif()
+foreach(file ${data_files})
+  if(NOT EXISTS ${root}/share/z80link/${file})
+    fail("${file} is not installed in share/z80link")
   endif()
 endforeach()
 

@@ -55,12 +55,18 @@ std::string command_file(const MachineSetup& setup) {
   c += "d 5 c3\nd 6 " + hex4(kHandlerBase & 0xFF) + "\nd 7 " + hex4(kHandlerBase >> 8) + "\n";
   c += "d " + stack + " 0\nd " + hex4(kHandlerBase - 1u) + " 0\n";  // return address 0
   c += "d sp " + stack + "\n";
+  // Addresses with a leading 0: "d af 58" would set the register AF.
+  c += "d 080 " + hex4(static_cast<unsigned>(setup.command_tail.size())) + "\n";
+  for (size_t i = 0; i < setup.command_tail.size(); ++i)
+    c += "d 0" + hex4(0x81u + static_cast<unsigned>(i)) + " " + hex4(static_cast<unsigned char>(setup.command_tail[i])) +
+         "\n";
   c += "attach sio input.txt\n";
   c += "set console log=session.log\n";
   c += "echo " + kRunStarts + "\n";
   c += "d pc 100\n";
   c += "step " + std::to_string(setup.step_limit) + "\n";
   c += "echo " + kRunEnds + "\n";
+  c += "e hl\n";
   c += "exit\n";
   return c;
 }
@@ -81,6 +87,8 @@ void read_session(const std::string& log, MachineRun& run) {
   auto pc = stop.find(", PC: ");
   run.stop = stop.substr(0, pc);
   if (pc != std::string::npos) run.pc = static_cast<uint16_t>(std::stoul(stop.substr(pc + 6), nullptr, 16));
+  auto hl = log.find("HL:\t", end);
+  if (hl != std::string::npos) run.hl = static_cast<uint16_t>(std::stoul(log.substr(hl + 4), nullptr, 16));
 }
 
 }  // namespace
@@ -88,6 +96,7 @@ void read_session(const std::string& log, MachineRun& run) {
 MachineRun run_com(const Bytes& image, const MachineSetup& setup) {
   if (image.size() > kHandlerBase - 0x100u - 2u) throw std::invalid_argument("com image too large");
   if (setup.step_limit > kMaxSteps) throw std::invalid_argument("step limit too large");
+  if (setup.command_tail.size() > 127) throw std::invalid_argument("command tail too long");
   Sandbox sb;
   sb.write("program.com", image);
   sb.write("handler.bin", console_handler());

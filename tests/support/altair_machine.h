@@ -21,6 +21,10 @@ struct MachineSetup {
   // What is typed at the console, read by system calls 1 and 10; the Enter
   // key is "\r". A Ctrl-Z (1Ah) follows it, as at the end of a CP/M file.
   std::string input;
+  // The command tail at 80h, as the system leaves it for the program (the
+  // text after the program's name, upper case under CP/M, with its leading
+  // blank): a length byte, then the text. At most 127 characters.
+  std::string command_tail;
   uint32_t step_limit = 20'000'000;  // at most kMaxSteps
   std::chrono::milliseconds time_limit{20'000};
   // The same image runs on zlrun too, which must end as altairz80 does
@@ -33,6 +37,7 @@ struct MachineRun {
   std::string console;  // everything the program wrote to the console
   std::string stop;     // the simulator's reason for stopping, e.g. "HALT instruction"
   uint16_t pc = 0;      // where it stopped (a HALT's own address)
+  uint16_t hl = 0;      // HL when it stopped
   bool timed_out = false;
   std::string log;  // the simulator's whole session, for messages
 
