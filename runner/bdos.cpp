@@ -33,6 +33,7 @@ std::string hex(unsigned value, int digits) {
 }  // namespace
 
 const char* Bdos::function_name(unsigned function) {
+  if (function == kReturnCode) return "get/set program return code";
   return function < std::size(kFunctionNames) ? kFunctionNames[function] : "no such function";
 }
 
@@ -144,6 +145,17 @@ std::optional<Stop> Bdos::call() {
     case 36:
       files_.set_random_record(de);
       set_result(0);
+      break;
+    case kReturnCode:
+      // The return code of CP/M 3: DE = FFFFh asks for it (in HL), any other
+      // value sets it. A CP/M 2.2 program never calls it; C programs set it
+      // on their way out.
+      if (de == 0xFFFF) {
+        set_result(static_cast<uint8_t>(return_code_ & 0xFF), static_cast<uint8_t>(return_code_ >> 8));
+      } else {
+        return_code_ = de;
+        set_result(0);
+      }
       break;
     default:
       stop =

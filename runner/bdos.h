@@ -18,6 +18,9 @@ namespace zlrun {
 
 class Bdos {
  public:
+  // The one function served beyond CP/M 2.2: CP/M 3's program return code.
+  static constexpr unsigned kReturnCode = 108;
+
   // Warnings and, when `trace` is set, one line per call go to `err`.
   Bdos(Machine& m, Console& console, HostFiles& files, std::FILE* err, bool trace);
 
@@ -41,6 +44,7 @@ class Bdos {
   std::FILE* err_;
   bool trace_;
   uint8_t user_ = 0;
+  uint16_t return_code_ = 0;
 };
 
 }  // namespace zlrun

@@ -29,6 +29,13 @@ ZlrunRun run_com_on_zlrun(const Bytes& image, const MachineSetup& setup) {
   std::vector<std::string> args{"--max-cycles", std::to_string(uint64_t{23} * setup.step_limit)};
   if (setup.cpu == Cpu::I8080) args.push_back("--8080");
   args.push_back("program.com");
+  // zlrun makes the tail as the command processor does: a blank, then the
+  // words. A tail that begins with its blank is that blank and one argument
+  // holding the rest as it stands (blanks and tabs included).
+  if (!setup.command_tail.empty()) {
+    EXPECT_EQ(setup.command_tail[0], ' ') << "a command tail begins with a blank";
+    args.push_back(setup.command_tail.substr(1));
+  }
   BoundedRun r = run_bounded(kZlrun, args, sb.dir(), setup.time_limit, {"input.txt", "errors.txt"});
   run.status = r.status;
   run.timed_out = r.timed_out;
