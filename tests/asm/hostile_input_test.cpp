@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/asm/zlas_run.h"
+#include "tests/support/sanitizer.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -195,6 +196,7 @@ TEST(HostileFiles, UnreadableInclude) {
 // A source of 100 MB (sparse, so the test writes nothing) read with 40 MB
 // of address space: memory runs out while it is read.
 TEST(HostileFiles, OutOfMemory) {
+  if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
   testsupport::Sandbox sb;
   sb.write("big.asm", "");
   std::filesystem::resize_file(sb.path("big.asm"), 100u << 20);

@@ -10,15 +10,8 @@
 
 #include "tests/support/linker_fixtures.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sanitizer.h"
 #include "tools/objbuild/object_builder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LINKER_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LINKER_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -42,7 +35,7 @@ constexpr uint16_t kModuleLength = 0xFFF0;
 }
 
 TEST(MemoryExhaustion, InputLargerThanTheAddressSpaceEndsTheLink) {
-#ifdef LINKER_UNDER_ASAN
+#ifdef Z80LINK_UNDER_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit that would bite";
 #else
   Sandbox sb;
@@ -65,7 +58,7 @@ TEST(MemoryExhaustion, InputLargerThanTheAddressSpaceEndsTheLink) {
 // A menu line is read whole, however long: one longer than the memory there
 // is ends the run with a message, not with an abort.
 TEST(MemoryExhaustion, MenuLineLargerThanTheAddressSpaceEndsTheConversion) {
-#ifdef LINKER_UNDER_ASAN
+#ifdef Z80LINK_UNDER_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit that would bite";
 #else
   Sandbox sb;
