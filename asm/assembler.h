@@ -18,6 +18,8 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;
+  bool dialect_given = false;  // --8080 or --z80 was given
+  bool sdcc = false;           // SDCC's assembly (--sdcc, or told by the content)
 };
 
 struct AssemblyResult {
@@ -25,6 +27,8 @@ struct AssemblyResult {
   int warnings = 0;
   std::vector<uint8_t> object;  // the module; empty after an error
   std::string listing;          // when asked for
+  bool has_names = false;       // SDCC assembly: `names` is the object's side file
+  std::string names;            // the long names of its stored names
 };
 
 // Two passes over the source: labels and sizes, then bytes and items.

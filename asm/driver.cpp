@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "asm/assembler.h"
+#include "asm/asxxxx_assembler.h"
 #include "asm/options.h"
 #include "asm/source.h"
 #include "objfmt/file_bytes.h"
+#include "objfmt/long_names.h"
 #include "z80link/version.h"
 
 namespace zlas {
@@ -32,6 +35,15 @@ bool write_file(const std::string& path, const void* data, size_t size) {
 void remove_if_exists(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+// The first 64 KB of the source, for telling its dialect; empty when unreadable.
+std::string source_head(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
 }
 
 }  // namespace
@@ -64,7 +76,20 @@ int run_zlas(const std::vector<std::string>& args) {
     return 1;
   }
 
-  const AssemblyResult r = assemble(o);
+  if (!o.sdcc && !o.dialect_given) o.sdcc = looks_like_asxxxx(source_head(o.source));
+  // SDCC assembly keeps its long names beside the object.
+  const std::string names = o.sdcc ? objfmt::names_path_for(o.output) : std::string();
+  if (o.sdcc && o.want_listing) {
+    std::fprintf(stderr, "zlas: error: -l: SDCC assembly is not listed by zlas\n");
+    return 1;
+  }
+  if (o.sdcc && (names == o.output || names == o.source || same_file(names, o.source))) {
+    std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names.c_str(),
+                 names == o.output ? "object module" : "source");
+    return 1;
+  }
+
+  const AssemblyResult r = o.sdcc ? assemble_asxxxx(o) : assemble(o);
   int status = r.errors > 0 ? 1 : 0;
   if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) {
     std::fprintf(stderr, "zlas: error: cannot write %s\n", o.listing.c_str());
@@ -74,7 +99,12 @@ int run_zlas(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zlas: error: cannot write %s\n", o.output.c_str());
     status = 1;
   }
+  if (status == 0 && r.has_names && !write_file(names, r.names.data(), r.names.size())) {
+    std::fprintf(stderr, "zlas: error: cannot write %s\n", names.c_str());
+    status = 1;
+  }
   if (status != 0) remove_if_exists(o.output);
+  if (status != 0 && r.has_names) remove_if_exists(names);
   return status;
 }
 
