@@ -614,6 +614,12 @@ void AsxAssembler::instruction(const std::vector<Token>& t, size_t pos) {
       return statement_error("the value " + quoted(o.op.text) + " is written #" + o.op.text + " in SDCC assembly");
     if (o.immediate && jumps(mnemonic)) return statement_error("a jump target takes no '#': " + quoted(o.op.text));
   }
+  // The first pass meets every name an instruction uses: those defined
+  // nowhere are the module's externals.
+  if (pass_ == 1)
+    for (const Expr& e : ops_.exprs)
+      for (const ExprNode& n : e.nodes)
+        if (n.kind == ExprNode::Symbol) symbol(n.name);
   std::vector<Operand> shapes;
   for (const AsxOperand& o : ops_.operands) shapes.push_back(o.op);
   if (!check_bytes_allowed()) {
