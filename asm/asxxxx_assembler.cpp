@@ -148,6 +148,7 @@ class AsxAssembler final : public EvalEnv {
   std::unordered_map<std::string, size_t> symbol_index_;
   uint32_t scope_ = 0;  // counts ordinary labels: the scope of temporary ones
   std::vector<AreaLabel> variables_, values_;
+  bool variables_hold_bytes_ = false;  // reported as such; no pairing is checked then
   std::string module_name_;
   bool module_named_ = false;
   AsxOperands ops_;
@@ -283,6 +284,7 @@ bool AsxAssembler::check_bytes_allowed() {
       statement_error("area " + a.name + " holds uninitialised data: only .ds belongs there");
       return false;
     case AreaKind::Initialized:
+      variables_hold_bytes_ = true;
       statement_error(
           "area _INITIALIZED only names its variables (labels and .ds); their bytes belong in _INITIALIZER");
       return false;
@@ -657,7 +659,9 @@ void AsxAssembler::between_passes() {
     if (a.area.kind == AreaKind::Initialized) variables_size = a.area.size;
     if (a.area.kind == AreaKind::Initializer) values_size = a.area.size;
   }
-  if (const auto fault = check_initialisers(variables_, variables_size, values_, values_size)) {
+  const auto fault =
+      variables_hold_bytes_ ? std::nullopt : check_initialisers(variables_, variables_size, values_, values_size);
+  if (fault) {
     int line = 1;
     if (fault->label < variables_.size())
       line = variables_[fault->label].line;
