@@ -112,7 +112,7 @@ const Form kForms[] = {
      "\t.area _GSINIT\n\tld (_s),hl\n\t.area _DATA\n_s:\t.ds 2\n",
      "  symbol records: 2\n"
      "    [0] code   global       value 0x0000 base 0  _main\n"
-     "    [1] code   global       value 0x0001 base 0  ?gs0obro\n"
+     "    [1] code   global       value 0x0001 base 0  ?gs0obro  (start-up routine of m)\n"
      "c 0000  bytes c9 21 07 00 22\n"
      "c 0005  word udata\n"
      "c 0007  bytes c9\n"
@@ -127,9 +127,9 @@ const Form kForms[] = {
      "        end\n"},
     {"LongNamesAreStoredShort", "\tcall ___sdcc_call_hl\n\tjp __mullonglong\n___sdcc_call_iy::\n\tjp (iy)\n",
      "  symbol records: 3\n"
-     "    [0] extern global       value 0x0000 base 0  sd~gvnvv\n"
-     "    [1] extern global       value 0x0000 base 0  mu~ik1fb\n"
-     "    [2] code   global       value 0x0006 base 0  sd~0ockt\n"
+     "    [0] extern global       value 0x0000 base 0  sd~gvnvv  (___sdcc_call_hl)\n"
+     "    [1] extern global       value 0x0000 base 0  mu~ik1fb  (__mullonglong)\n"
+     "    [2] code   global       value 0x0006 base 0  sd~0ockt  (___sdcc_call_iy)\n"
      "c 0000  bytes cd\n"
      "c 0001  word sd~gvnvv  ; sym[0]\n"
      "c 0003  bytes c3\n"
