@@ -393,11 +393,15 @@ void AsxAssembler::run_pass(int pass) {
   if (added) areas_.push_back(AreaState{Area{"_CODE", AreaKind::Code, 0, 0}, 0, false, {}});
   current_ = it->second;
   const size_t lines = sources_.line_count(file_);
+  std::vector<Token> t;
+  std::vector<LexError> errors;
   for (size_t n = 1; n <= lines; ++n) {
     line_ = static_cast<int>(n);
     const std::string_view text = sources_.line(file_, line_);
-    std::vector<LexError> errors;
-    const std::vector<Token> t = tokenize_asxxxx(text, errors);
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos || text[first] == ';') continue;  // blank, or a comment alone
+    errors.clear();
+    tokenize_asxxxx(text, t, errors);
     if (!errors.empty()) {
       diag_.error(at(errors.front().column), errors.front().message);
       continue;

@@ -65,6 +65,12 @@ bool parse_asxxxx_number(std::string_view text, uint32_t& value, std::string& er
 
 std::vector<Token> tokenize_asxxxx(std::string_view line, std::vector<LexError>& errors) {
   std::vector<Token> out;
+  tokenize_asxxxx(line, out, errors);
+  return out;
+}
+
+void tokenize_asxxxx(std::string_view line, std::vector<Token>& out, std::vector<LexError>& errors) {
+  out.clear();
   size_t i = 0;
   bool space = false;
   const auto push = [&](TokenKind kind, size_t from, size_t to) {
@@ -150,7 +156,6 @@ std::vector<Token> tokenize_asxxxx(std::string_view line, std::vector<LexError>&
   end.column = static_cast<int>(line.size()) + 1;
   end.text = line.substr(line.size());
   out.push_back(std::move(end));
-  return out;
 }
 
 }  // namespace zlas

@@ -21,6 +21,8 @@ namespace zlas {
 // Tokens of the line up to a comment, ending with an End token; columns are
 // 1-based in the line.
 std::vector<Token> tokenize_asxxxx(std::string_view line, std::vector<LexError>& errors);
+// The same into `out`, whose storage is reused from line to line.
+void tokenize_asxxxx(std::string_view line, std::vector<Token>& out, std::vector<LexError>& errors);
 
 // Reads a number as the lexer does: false with `error` when the text is none.
 bool parse_asxxxx_number(std::string_view text, uint32_t& value, std::string& error);

@@ -1,6 +1,8 @@
 // Precedence climbing over ASxxxx tokens, and the shapes of operands.
 #include "asm/asxxxx_operands.h"
 
+#include <algorithm>
+
 namespace zlas {
 
 namespace {
@@ -31,19 +33,25 @@ const Binary* binary_op(const Token& t) {
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& t, size_t& pos, Expr& out, ExprError& error)
-      : t_(t), pos_(pos), out_(out), error_(error) {}
+  Parser(const std::vector<Token>& t, size_t& pos, Expr& out, ExprError& error, size_t limit)
+      : t_(t), pos_(pos), out_(out), error_(error), limit_(std::min(limit, t.size() - 1)) {
+    end_.kind = TokenKind::End;
+    end_.column = t_[limit_].column;
+  }
 
   bool parse() {
     out_.nodes.clear();
-    out_.column = t_[pos_].column;
+    out_.column = at().column;
     out_.root = binary(1, 0);
     return out_.root >= 0;
   }
 
  private:
+  // The token at `pos_`; an End token from the limit on.
+  const Token& at() const { return pos_ < limit_ ? t_[pos_] : end_; }
+
   int fail(const std::string& message) {
-    if (error_.message.empty()) error_ = ExprError{t_[pos_].column, message};
+    if (error_.message.empty()) error_ = ExprError{at().column, message};
     return -1;
   }
   int add(ExprNode n) {
@@ -56,9 +64,9 @@ class Parser {
     int left = level > kTopLevel ? unary(depth + 1) : binary(level + 1, depth + 1);
     if (left < 0) return -1;
     for (;;) {
-      const Binary* b = binary_op(t_[pos_]);
+      const Binary* b = binary_op(at());
       if (!b || b->level != level) return left;
-      const int column = t_[pos_].column;
+      const int column = at().column;
       ++pos_;
       const int right = binary(level + 1, depth + 1);
       if (right < 0) return -1;
@@ -68,7 +76,7 @@ class Parser {
 
   int unary(int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
-    const Token& t = t_[pos_];
+    const Token& t = at();
     Op op;
     if (t.is("-"))
       op = Op::Neg;
@@ -89,7 +97,7 @@ class Parser {
   }
 
   int primary(int depth) {
-    const Token& t = t_[pos_];
+    const Token& t = at();
     switch (t.kind) {
       case TokenKind::Number:
         ++pos_;
@@ -103,7 +111,7 @@ class Parser {
           ++pos_;
           const int inner = binary(1, depth + 1);
           if (inner < 0) return -1;
-          if (!t_[pos_].is(")")) return fail("')' expected");
+          if (!at().is(")")) return fail("')' expected");
           ++pos_;
           return inner;
         }
@@ -118,6 +126,8 @@ class Parser {
   size_t& pos_;
   Expr& out_;
   ExprError& error_;
+  size_t limit_;
+  Token end_;
 };
 
 bool is_register(const Token& t) { return t.kind == TokenKind::Name && is_register_name_z80(upper(t.text)); }
@@ -132,17 +142,11 @@ bool whole_expression(const std::vector<Token>& t, size_t from, size_t to, AsxOp
     error = ExprError{t[from].column, "value expected"};
     return false;
   }
-  // The expression is parsed from a copy that ends where the operand does.
-  std::vector<Token> part(t.begin() + static_cast<std::ptrdiff_t>(from), t.begin() + static_cast<std::ptrdiff_t>(to));
-  Token end;
-  end.kind = TokenKind::End;
-  end.column = t[to].column;
-  part.push_back(end);
-  size_t pos = 0;
+  size_t pos = from;
   Expr e;
-  if (!parse_asxxxx_expression(part, pos, e, error)) return false;
-  if (part[pos].kind != TokenKind::End) {
-    error = ExprError{part[pos].column, "unexpected '" + std::string(part[pos].text) + "'"};
+  if (!parse_asxxxx_expression(t, pos, e, error, to)) return false;
+  if (pos != to) {
+    error = ExprError{t[pos].column, "unexpected '" + std::string(t[pos].text) + "'"};
     return false;
   }
   out.exprs.push_back(std::move(e));
@@ -201,8 +205,8 @@ bool one_operand(const std::vector<Token>& t, size_t from, size_t to, std::strin
 
 }  // namespace
 
-bool parse_asxxxx_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error) {
-  return Parser(tokens, pos, out, error).parse();
+bool parse_asxxxx_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error, size_t limit) {
+  return Parser(tokens, pos, out, error, limit).parse();
 }
 
 bool parse_asxxxx_operands(const std::vector<Token>& t, size_t pos, std::string_view line, AsxOperands& out,

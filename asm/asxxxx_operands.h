@@ -13,6 +13,7 @@
 //   expr                a jump or call target, RST, IM and BIT operands
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@
 
 namespace zlas {
 
-// Parses an expression from tokens[pos] on; pos ends on the first token after
-// it. False with `error` set when the tokens are no expression.
-bool parse_asxxxx_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error);
+// Parses an expression from tokens[pos] on, reading no token from `limit` on
+// (the tokens end there as at the End token); pos ends on the first token
+// after it. False with `error` set when the tokens are no expression.
+bool parse_asxxxx_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error,
+                             size_t limit = SIZE_MAX);
 
 struct AsxOperand {
   Operand op;              // its shape; op.expr indexes `exprs` of the statement
