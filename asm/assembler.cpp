@@ -553,6 +553,8 @@ AssemblyResult Assembler::run() {
   }
   result.errors = diag_.error_count();
   result.warnings = diag_.warning_count();
+  for (size_t i = 0; i < sources_.file_count(); ++i)
+    result.files_read.push_back(sources_.file(static_cast<int>(i)).path);
   if (result.errors > 0) result.object.clear();
   return result;
 }

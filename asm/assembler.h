@@ -25,10 +25,11 @@ struct Options {
 struct AssemblyResult {
   int errors = 0;
   int warnings = 0;
-  std::vector<uint8_t> object;  // the module; empty after an error
-  std::string listing;          // when asked for
-  bool has_names = false;       // SDCC assembly: `names` is the object's side file
-  std::string names;            // the long names of its stored names
+  std::vector<uint8_t> object;          // the module; empty after an error
+  std::string listing;                  // when asked for
+  std::vector<std::string> files_read;  // the source and every file it included
+  bool has_names = false;               // SDCC assembly: `names` is the object's side file
+  std::string names;                    // the long names of its stored names
 };
 
 // Two passes over the source: labels and sizes, then bytes and items.

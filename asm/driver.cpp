@@ -1,17 +1,20 @@
-// The run: outputs are written under a temporary name and renamed, so an
-// error never leaves a file of that name behind, and an output never
-// replaces the source.
+// The run: the source is assembled, then each output is written through the
+// format library's file replacement (beside the target, renamed over it once
+// complete). No output ever replaces a file the assembly read; after a failed
+// assembly the object file it would have written is removed, so that no stale
+// module outlives its source's errors, but only when that is a regular file.
 #include "asm/driver.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "asm/assembler.h"
 #include "asm/asxxxx_assembler.h"
 #include "asm/options.h"
 #include "asm/source.h"
-#include "objfmt/file_bytes.h"
+#include "objfmt/file_replacement.h"
 #include "objfmt/long_names.h"
 #include "z80link/version.h"
 
@@ -19,22 +22,22 @@ namespace zlas {
 
 namespace {
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
-}
+bool names_file(const std::string& out, const std::string& file) { return out == file || objfmt::same_file(out, file); }
 
-// Written beside the target and renamed over it, so that an error leaves no
-// half-written file of that name.
 bool write_file(const std::string& path, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   std::string why;
-  return objfmt::replace_file(path, objfmt::Bytes(bytes, bytes + size), why);
+  if (objfmt::replace_file(path, objfmt::Bytes(bytes, bytes + size), why)) return true;
+  std::fprintf(stderr, "zlas: error: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
-void remove_if_exists(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
+// What --help and --version print, with a failed write told.
+int print(const char* text) {
+  errno = 0;
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "zlas: error: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+  return 1;
 }
 
 // The first 64 KB of the source, for telling its dialect; empty when unreadable.
@@ -50,14 +53,8 @@ std::string source_head(const std::string& path) {
 
 int run_zlas(const std::vector<std::string>& args) {
   CommandLine cl = parse_command_line(args);
-  if (cl.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (cl.version) {
-    std::puts("zlas (z80link) " Z80LINK_VERSION);
-    return 0;
-  }
+  if (cl.help) return print(kUsage);
+  if (cl.version) return print("zlas (z80link) " Z80LINK_VERSION "\n");
   if (!cl.error.empty()) {
     std::fprintf(stderr, "zlas: error: %s\n", cl.error.c_str());
     return 1;
@@ -66,45 +63,45 @@ int run_zlas(const std::vector<std::string>& args) {
   if (o.output.empty()) o.output = replace_extension(o.source, ".o");
   if (o.want_listing && o.listing.empty()) o.listing = replace_extension(o.source, ".lst");
   for (const std::string* out : {&o.output, o.want_listing ? &o.listing : nullptr}) {
-    if (out && (*out == o.source || same_file(*out, o.source))) {
+    if (out && names_file(*out, o.source)) {
       std::fprintf(stderr, "zlas: error: %s would replace the source\n", out->c_str());
       return 1;
     }
   }
-  if (o.want_listing && (o.listing == o.output || same_file(o.listing, o.output))) {
+  if (o.want_listing && names_file(o.listing, o.output)) {
     std::fprintf(stderr, "zlas: error: the listing and the object module are both %s\n", o.output.c_str());
     return 1;
   }
 
   if (!o.sdcc && !o.dialect_given) o.sdcc = looks_like_asxxxx(source_head(o.source));
   // SDCC assembly keeps its long names beside the object.
-  const std::string names = o.sdcc ? objfmt::names_path_for(o.output) : std::string();
+  const std::string names_path = o.sdcc ? objfmt::names_path_for(o.output) : std::string();
   if (o.sdcc && o.want_listing) {
     std::fprintf(stderr, "zlas: error: -l: SDCC assembly is not listed by zlas\n");
     return 1;
   }
-  if (o.sdcc && (names == o.output || names == o.source || same_file(names, o.source))) {
-    std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names.c_str(),
-                 names == o.output ? "object module" : "source");
+  if (o.sdcc && (names_file(names_path, o.output) || names_file(names_path, o.source))) {
+    std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names_path.c_str(),
+                 names_file(names_path, o.output) ? "object module" : "source");
     return 1;
   }
 
   const AssemblyResult r = o.sdcc ? assemble_asxxxx(o) : assemble(o);
+  for (const std::string* out : {&o.output, o.want_listing ? &o.listing : nullptr}) {
+    for (const std::string& file : r.files_read) {
+      if (out && names_file(*out, file)) {
+        std::fprintf(stderr, "zlas: error: %s would replace the included file %s\n", out->c_str(), file.c_str());
+        return 1;
+      }
+    }
+  }
   int status = r.errors > 0 ? 1 : 0;
-  if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) {
-    std::fprintf(stderr, "zlas: error: cannot write %s\n", o.listing.c_str());
-    status = 1;
-  }
-  if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) {
-    std::fprintf(stderr, "zlas: error: cannot write %s\n", o.output.c_str());
-    status = 1;
-  }
-  if (status == 0 && r.has_names && !write_file(names, r.names.data(), r.names.size())) {
-    std::fprintf(stderr, "zlas: error: cannot write %s\n", names.c_str());
-    status = 1;
-  }
-  if (status != 0) remove_if_exists(o.output);
-  if (status != 0 && r.has_names) remove_if_exists(names);
+  if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) status = 1;
+  // A module that cannot be written leaves the old one as it was.
+  if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) status = 1;
+  if (status == 0 && r.has_names && !write_file(names_path, r.names.data(), r.names.size())) status = 1;
+  if (r.errors > 0) objfmt::remove_stale_output(o.output);
+  if (r.errors > 0 && r.has_names) objfmt::remove_stale_output(names_path);
   return status;
 }
 

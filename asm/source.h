@@ -44,6 +44,7 @@ class SourceSet {
   // be read.
   int load(const std::string& path);
   const SourceFile& file(int index) const { return files_[static_cast<size_t>(index)]; }
+  size_t file_count() const { return files_.size(); }
   size_t line_count(int file) const { return files_[static_cast<size_t>(file)].line_starts.size(); }
   // Line `line` (1-based) without its end-of-line characters.
   std::string_view line(int file, int line) const;

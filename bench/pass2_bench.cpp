@@ -214,7 +214,7 @@ void BM_ImageWriter(benchmark::State& state) {
       linker::emit_word(ctx, addr);
     }
     linker::flush_image(ctx);
-    ctx.output_fd.reset();
+    linker::close_output(ctx);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }

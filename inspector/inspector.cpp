@@ -35,11 +35,13 @@ int run_zldump(const std::vector<std::string>& words, std::FILE* out, std::FILE*
       for (const std::string& w : words) {
         if (w == "--help") {
           std::fputs(kUsage, out);
-          return 0;
+          msg.check_output(out);
+          return msg.status();
         }
         if (w == "--version") {
           std::fprintf(out, "zldump (z80link) %s\n", Z80LINK_VERSION);
-          return 0;
+          msg.check_output(out);
+          return msg.status();
         }
         if (w == "-s" || w == "--names") {
           names = true;
@@ -59,7 +61,7 @@ int run_zldump(const std::vector<std::string>& words, std::FILE* out, std::FILE*
     }
   } catch (const objfmt::ToolAbort&) {
   }
-  std::fflush(out);
+  msg.check_output(out);
   std::fflush(err);
   return msg.status();
 }

@@ -108,24 +108,32 @@ std::optional<size_t> take_entry(const Input& in, const Take& t) {
 
 void tell_takes(std::FILE* out, const std::vector<Input>& inputs, const std::vector<ReadModule>& read,
                 const TakeRecorder& rec) {
-  size_t shown_input = static_cast<size_t>(-1);
-  for (size_t i = 0; i < read.size(); ++i) {
-    const ReadModule& r = read[i];
-    const Input& in = inputs[r.input];
-    if (r.input != shown_input) {
-      std::fprintf(out, "%s: %s\n", in.file.c_str(), in.library ? "library, walked once" : "read whole");
-      shown_input = r.input;
-    }
-    if (!r.take) {
-      std::fprintf(out, "  module %s\n", module_label(in, r.module).c_str());
+  size_t next = 0;
+  for (size_t ii = 0; ii < inputs.size(); ++ii) {
+    const Input& in = inputs[ii];
+    const bool any = next < read.size() && read[next].input == ii;
+    if (!any) {
+      // A library walked without taking anything is told too: the reader
+      // looking for a module learns that the walk went past it.
+      if (in.library)
+        std::fprintf(out, "%s: library, walked once\n  takes nothing: no module defines a name wanted then\n",
+                     in.file.c_str());
       continue;
     }
-    const Take& t = rec.takes[*r.take];
-    const std::string name(objfmt::name_text(t.name));
-    const ReadModule* by = first_referrer(read, i, name);
-    std::fprintf(out, "  takes %s (block %u) for %s, wanted by %s\n", module_label(in, r.module).c_str(), t.block,
-                 quoted(objfmt::printable_name(t.name)).c_str(),
-                 by ? module_label(inputs[by->input], by->module).c_str() : "a common block of unknown size");
+    std::fprintf(out, "%s: %s\n", in.file.c_str(), in.library ? "library, walked once" : "read whole");
+    for (; next < read.size() && read[next].input == ii; ++next) {
+      const ReadModule& r = read[next];
+      if (!r.take) {
+        std::fprintf(out, "  module %s\n", module_label(in, r.module).c_str());
+        continue;
+      }
+      const Take& t = rec.takes[*r.take];
+      const std::string name(objfmt::name_text(t.name));
+      const ReadModule* by = first_referrer(read, next, name);
+      std::fprintf(out, "  takes %s (block %u) for %s, wanted by %s\n", module_label(in, r.module).c_str(), t.block,
+                   quoted(objfmt::printable_name(t.name)).c_str(),
+                   by ? module_label(inputs[by->input], by->module).c_str() : "a common block of unknown size");
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "librarian/archive.h"
+#include "librarian/library_lock.h"
 #include "librarian/ordering.h"
 #include "objfmt/file_bytes.h"
 #include "objfmt/tool_messages.h"
@@ -67,7 +68,7 @@ bool parse_operation(const std::string& word, Request& req) {
 Bytes read_or_fail(ToolMessages& msg, const std::string& path) {
   Bytes bytes;
   std::string why;
-  if (!objfmt::read_file(path, bytes, why)) msg.fail(path + ": cannot read: " + why);
+  if (!objfmt::read_file(path, bytes, why, objfmt::FileKinds::kRegularOnly)) msg.fail(path + ": cannot read: " + why);
   return bytes;
 }
 
@@ -145,6 +146,7 @@ void save_library(Run& run, Archive& archive) {
 }
 
 void add_modules(Run& run) {
+  const LibraryLock lock = lock_library(run.msg, run.req.library);
   Archive archive = load_library(run, true);
   for (const std::string& path : run.req.operands) {
     for (Member& m : load_modules(run, path)) {
@@ -157,6 +159,7 @@ void add_modules(Run& run) {
 }
 
 void delete_modules(Run& run) {
+  const LibraryLock lock = lock_library(run.msg, run.req.library);
   Archive archive = load_library(run, false);
   for (const std::string& name : run.req.operands) {
     if (!remove_member(archive, name)) run.msg.fail(run.req.library + ": no module " + quoted(name));
@@ -199,6 +202,7 @@ void extract_modules(Run& run) {
     for (size_t i = 0; i < archive.members.size(); ++i) chosen.push_back(i);
   for (size_t i : chosen) {
     const std::string file = extract_name(archive.members[i], i);
+    if (objfmt::same_file(file, run.req.library)) run.msg.fail(file + ": is the library itself: not extracted");
     std::string why;
     if (!objfmt::replace_file(file, object_file_bytes(archive.members[i]), why))
       run.msg.fail(file + ": cannot write: " + why);
@@ -249,17 +253,17 @@ int run_zlar(const std::vector<std::string>& words, std::FILE* out, std::FILE* e
   Run run{msg, out, {}};
   try {
     bool done = false;
-    if (!parse_words(run, words, done)) return 1;
-    if (done) return 0;
-    switch (run.req.operation) {
-      case 'r': add_modules(run); break;
-      case 'd': delete_modules(run); break;
-      case 't': list_modules(run); break;
-      case 'x': extract_modules(run); break;
+    if (parse_words(run, words, done) && !done) {
+      switch (run.req.operation) {
+        case 'r': add_modules(run); break;
+        case 'd': delete_modules(run); break;
+        case 't': list_modules(run); break;
+        case 'x': extract_modules(run); break;
+      }
     }
   } catch (const objfmt::ToolAbort&) {
   }
-  std::fflush(out);
+  msg.check_output(out);
   return msg.status();
 }
 

@@ -107,13 +107,17 @@ void check_side_names(LinkContext& ctx) {
 }
 
 // Creates a side file next to the output (the listing or the root-symbol
-// module) and has it written.
+// module) and has it written; like the image, it replaces an earlier file of
+// its name only once complete.
 void write_side_file(LinkContext& ctx, const SideFile& side) {
   std::string side_name = make_name(ctx.output_name, side.extension);
-  if (!names_file_read(ctx, side_name)) ctx.side_stream.reset(std::fopen(side_name.c_str(), "wb"));
-  if (!ctx.side_stream) fatal(ctx, side.failure, side_name.c_str());
+  std::string why;
+  if (names_file_read(ctx, side_name) || !ctx.side_stream.open(side_name, why))
+    fatal(ctx, side.failure, side_name.c_str());
   side.write(ctx);
-  ctx.side_stream.reset();
+  if (ctx.side_stream.commit(why)) return;
+  if (ctx.side_stream.write_failed()) fatal(ctx, "Out of disk space!");
+  fatal(ctx, side.failure, side_name.c_str());
 }
 
 void write_side_files(LinkContext& ctx) {
@@ -176,6 +180,9 @@ int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
     write_side_files(ctx);
     if (ctx.error_count == 0) pass2(ctx);
   } catch (const LinkAbort& abort) {
+    // What a failed link was writing goes; what it replaces stays.
+    ctx.output_fd.discard();
+    ctx.side_stream.discard();
     std::fflush(ctx.out);
     return abort.status;
   } catch (const std::bad_alloc&) {
@@ -184,6 +191,8 @@ int run_link(LinkContext& ctx, const std::vector<std::string>& words) {
     try {
       fatal(ctx, "Insufficent memory!");
     } catch (const LinkAbort& abort) {
+      ctx.output_fd.discard();
+      ctx.side_stream.discard();
       return abort.status;
     }
   }

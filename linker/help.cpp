@@ -1,5 +1,8 @@
 #include "linker/help.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "z80link/version.h"
 
 namespace linker {
@@ -39,8 +42,12 @@ std::optional<int> answer_help_or_version(const std::vector<std::string>& words,
     } else {
       continue;
     }
-    std::fflush(out);
-    return 0;
+    // Help and version are no link: a failed write of them is told, on
+    // standard error since standard output is what failed.
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+    std::fprintf(stderr, "linker: cannot write standard output: %s\n", std::strerror(errno ? errno : EIO));
+    return 1;
   }
   return std::nullopt;
 }

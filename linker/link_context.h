@@ -13,6 +13,7 @@
 #include "linker/pass1/object_records.h"
 #include "linker/pass1/symbol_table.h"
 #include "linker/pass2/page_types.h"
+#include "objfmt/file_replacement.h"
 
 namespace linker {
 
@@ -99,7 +100,7 @@ struct LinkContext {
   std::string current_file_name;              // storage for current_file
   ModuleHeader module_header;
   std::unique_ptr<InputStream> input_stream;
-  FilePtr side_stream;
+  objfmt::FileReplacement side_stream;  // written beside its target, renamed over it when complete
   std::vector<InputEntry> input_list;
   // Every file the link has read (inputs and option files), so that no output
   // is ever created over one of them.
@@ -122,7 +123,7 @@ struct LinkContext {
   uint16_t common_counter = 0;
 
   // Image writer.
-  FilePtr output_fd;
+  objfmt::FileReplacement output_fd;  // the image, beside its target until complete
   uint32_t output_size = 0;
   uint16_t last_page = 0;
   int32_t cbase = 0;

@@ -21,10 +21,15 @@ struct File {
 
 }  // namespace
 
-bool read_file(const std::string& path, Bytes& bytes, std::string& why) {
+bool read_file(const std::string& path, Bytes& bytes, std::string& why, FileKinds kinds) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(st)) {
     why = "is a directory";
+    return false;
+  }
+  if (kinds == FileKinds::kRegularOnly && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    why = "not a regular file";
     return false;
   }
   File in{std::fopen(path.c_str(), "rb")};
@@ -45,38 +50,6 @@ bool read_file(const std::string& path, Bytes& bytes, std::string& why) {
   }
   if (std::ferror(in.f)) {
     why = "read error";
-    return false;
-  }
-  return true;
-}
-
-bool replace_file(const std::string& path, const Bytes& bytes, std::string& why) {
-  // A name of our own beside the target, so that the rename stays within one
-  // file system and never replaces anything but the target.
-  std::string temp;
-  File out{nullptr};
-  for (int attempt = 0; attempt < 1000 && !out.f; ++attempt) {
-    temp = path + ".new" + std::to_string(attempt);
-    out.f = std::fopen(temp.c_str(), "wbx");
-    if (!out.f && errno != EEXIST) break;
-  }
-  if (!out.f) {
-    why = std::string("cannot create a new file beside it: ") + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.f) == bytes.size();
-  const bool closed = std::fclose(out.f) == 0;
-  out.f = nullptr;
-  std::error_code ec;
-  if (!written || !closed) {
-    std::filesystem::remove(temp, ec);
-    why = "write error (disk full?)";
-    return false;
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    why = "cannot rename the new file over it: " + ec.message();
     return false;
   }
   return true;

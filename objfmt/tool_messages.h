@@ -21,6 +21,11 @@ class ToolMessages {
   void error(const std::string& text);
   [[noreturn]] void fail(const std::string& text);
 
+  // Flushes `out` (the run's standard output) and counts an error, with a
+  // message, when any write to it failed: a listing cut short is never a
+  // success.
+  void check_output(std::FILE* out);
+
   // "file: at offset 0x...: message"
   static std::string at(const std::string& file, const FormatError& e);
 

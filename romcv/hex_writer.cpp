@@ -33,6 +33,7 @@ struct DigitPairs {
 constexpr DigitPairs kDigitPairs;
 
 bool write_failed(ConverterState& st) {
+  if (st.output_file != st.messages) st.output_failed = true;
   std::fputs("romcv: error writing output file!\n", st.messages);
   return end_run(st, 1);
 }
@@ -169,13 +170,26 @@ bool close_output(ConverterState& st) {
   if (st.output_file == st.messages) {
     ok = std::fflush(st.output_file) == 0 && !std::ferror(st.output_file);
   } else if (st.output_file) {
-    ok = !std::ferror(st.output_file);
-    ok = std::fclose(st.output_file) == 0 && ok;
-    if (st.created_output == st.output_file) st.created_output = nullptr;
+    std::string why;
+    ok = !std::ferror(st.output_file) && st.created_output.commit(why);
   }
   st.output_file = nullptr;
   if (!ok) return write_failed(st);
   return true;
+}
+
+void finish_output(ConverterState& st) {
+  if (!st.created_output.is_open()) return;
+  // A file whose writes failed is thrown away and an earlier one of its name
+  // stays. Otherwise it is put in place as far as the run wrote it: empty
+  // after an error before the records or a records option '.', the records
+  // read so far after a read error.
+  std::string why;
+  if (st.output_failed || std::ferror(st.created_output.stream())) {
+    st.created_output.discard();
+  } else if (!st.created_output.commit(why)) {
+    (void)write_failed(st);
+  }
 }
 
 }  // namespace romcv

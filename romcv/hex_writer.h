@@ -29,5 +29,8 @@ namespace romcv {
 // Flushes and closes the output after the last record. The output is
 // standard output itself after option '.', which is flushed but stays open.
 [[nodiscard]] bool close_output(ConverterState& st);
+// At the end of every run: the created output, if still open, is put in
+// place, or thrown away when a write to it failed.
+void finish_output(ConverterState& st);
 
 }  // namespace romcv

@@ -1,9 +1,8 @@
 #include "romcv/options.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
+#include "objfmt/file_replacement.h"
 #include "romcv/sym_reader.h"
 #include "romcv/text_input.h"
 
@@ -24,31 +23,25 @@ bool print_usage(ConverterState& st) {
   return end_run(st, 1);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 // True when `path` is one of the converter's inputs: the image, the default
 // listing (whether or not it will be read) or a listing read so far.
 bool is_input(const ConverterState& st, const std::string& path) {
-  if (same_file(path, st.image_name) || same_file(path, st.base_name + ".sym")) return true;
+  if (objfmt::same_file(path, st.image_name) || objfmt::same_file(path, st.base_name + ".sym")) return true;
   for (const std::string& listing : st.listings_read)
-    if (same_file(path, listing)) return true;
+    if (objfmt::same_file(path, listing)) return true;
   return false;
 }
 
 // Creates the output file; refuses to truncate one of the inputs.
 bool create_output(ConverterState& st, const std::string& path) {
-  if (is_input(st, path)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+  std::string why;
+  if (is_input(st, path) || !st.created_output.open(path, why)) return false;
+  std::FILE* f = st.created_output.stream();
   // Records go out through a large buffer: few writes for a whole image.
   // The buffer is the converter's own, since the C library may ignore the
   // size asked for when it is to allocate the buffer itself.
   st.output_buffer.resize(kOutputBufferSize);
   std::setvbuf(f, st.output_buffer.data(), _IOFBF, st.output_buffer.size());
-  st.created_output = f;
   st.output_file = f;
   return true;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "objfmt/file_replacement.h"
 #include "romcv/text_input.h"
 
 namespace romcv {
@@ -44,12 +45,14 @@ struct ConverterState {
   std::string image_name;                  // as given on the command line
   std::string base_name;                   // image_name up to the first '.' of its last component
   std::vector<std::string> listings_read;  // every listing opened so far
-  // The output file the converter created. After a later option '.' the
-  // records go to `messages` instead and this file stays empty.
-  std::FILE* created_output = nullptr;
   // The buffer of the created output; it outlives the stream, which is
   // closed before the state goes away.
   std::vector<char> output_buffer;
+  // The output file the converter created, written beside its name and put
+  // there when the run ends (finish_output). After a later option '.' the
+  // records go to `messages` instead and this file stays empty.
+  objfmt::FileReplacement created_output;
+  bool output_failed = false;  // a write to the created output failed
 
   int exit_status = 0;
 };

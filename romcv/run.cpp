@@ -47,7 +47,7 @@ int run_romcv(const std::vector<std::string>& args, std::FILE* in, std::FILE* ou
   // A created output still open here is one the records never reached (the
   // run ended before them, or option '.' sent them elsewhere), or one whose
   // write has already failed and been reported.
-  if (st.created_output) std::fclose(st.created_output);
+  finish_output(st);
   if (st.input_fd) std::fclose(st.input_fd);
   std::fflush(out);
   return st.exit_status;

@@ -10,7 +10,7 @@ namespace linker {
 namespace {
 
 void write_bytes(LinkContext& ctx, const uint8_t* bytes, size_t n) {
-  if (std::fwrite(bytes, 1, n, ctx.side_stream.get()) != n) fatal(ctx, "Out of disk space!");
+  if (std::fwrite(bytes, 1, n, ctx.side_stream.stream()) != n) fatal(ctx, "Out of disk space!");
 }
 
 void write_record(LinkContext& ctx, const SymbolRecord& rec) {
@@ -55,7 +55,7 @@ void write_rsm_file(LinkContext& ctx) {
   h.code_bytes = static_cast<uint16_t>((ctx.code_origin + ctx.code_size + 1) & 0xFFFE);
   h.data_bytes = static_cast<uint16_t>(ctx.udata_origin - ctx.data_origin);
   h.udata_bytes = ctx.udata_size;
-  long pos = std::ftell(ctx.side_stream.get());
+  long pos = std::ftell(ctx.side_stream.stream());
   if (pos < 0) fatal(ctx, "Out of disk space!");
   uint16_t end = static_cast<uint16_t>(pos & 0xFFFF);
   h.value_offset = end;
@@ -70,9 +70,9 @@ void write_rsm_file(LinkContext& ctx) {
 
   uint8_t raw[kHeaderSize];
   encode_header(h, raw);
-  if (std::fseek(ctx.side_stream.get(), 0, SEEK_SET) != 0) fatal(ctx, "Out of disk space!");
+  if (std::fseek(ctx.side_stream.stream(), 0, SEEK_SET) != 0) fatal(ctx, "Out of disk space!");
   write_bytes(ctx, raw, sizeof raw);
-  if (std::fflush(ctx.side_stream.get()) != 0) fatal(ctx, "Out of disk space!");
+  if (std::fflush(ctx.side_stream.stream()) != 0) fatal(ctx, "Out of disk space!");
 }
 
 }  // namespace linker

@@ -16,11 +16,14 @@ void allocate_buffers(LinkContext& ctx, int count) {
 }
 
 void open_output(LinkContext& ctx) {
-  if (names_file_read(ctx, ctx.output_name)) fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
-  ctx.output_fd.reset(std::fopen(ctx.output_name.c_str(), "w+b"));
-  if (!ctx.output_fd) fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
+  // The image is made beside its target and put in its place only when
+  // complete (close_output), so that a failed link never loses the image an
+  // earlier one made.
+  std::string why;
+  if (names_file_read(ctx, ctx.output_name) || !ctx.output_fd.open(ctx.output_name, why))
+    fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
   // Pages are written and read whole, each after a seek: no stream buffer.
-  std::setvbuf(ctx.output_fd.get(), nullptr, _IONBF, 0);
+  std::setvbuf(ctx.output_fd.stream(), nullptr, _IONBF, 0);
   ctx.open_hook(ctx);
   verbose(ctx, "Cbase: %lx,  Dbase: %lx", static_cast<unsigned long>(static_cast<uint32_t>(ctx.cbase)),
           static_cast<unsigned long>(static_cast<uint32_t>(ctx.dbase)));
@@ -72,7 +75,7 @@ void load_page(LinkContext& ctx, PageBuffer* buffer) {
                                                  : static_cast<uint16_t>(kPageSize);
     std::memset(buffer->data, 0, sizeof buffer->data);
   } else {
-    std::FILE* f = ctx.output_fd.get();
+    std::FILE* f = ctx.output_fd.stream();
     errno = 0;
     size_t n = 0;
     if (std::fseek(f, static_cast<long>(buffer->page) * kPageSize, SEEK_SET) == 0)
@@ -86,7 +89,7 @@ void load_page(LinkContext& ctx, PageBuffer* buffer) {
 
 void flush_page(LinkContext& ctx, PageBuffer* buffer) {
   PageEntry& entry = ctx.page_table[buffer->page];
-  std::FILE* f = ctx.output_fd.get();
+  std::FILE* f = ctx.output_fd.stream();
   size_t written = 0;
   if (std::fseek(f, static_cast<long>(buffer->page) * kPageSize, SEEK_SET) == 0)
     written = std::fwrite(buffer->data, 1, entry.length, f);
@@ -138,7 +141,14 @@ void flush_image(LinkContext& ctx) {
       flush_page(ctx, entry.buffer);
     }
   }
-  std::fflush(ctx.output_fd.get());
+  std::fflush(ctx.output_fd.stream());
+}
+
+void close_output(LinkContext& ctx) {
+  std::string why;
+  if (ctx.output_fd.commit(why)) return;
+  if (ctx.output_fd.write_failed()) fatal(ctx, "Out of disk space!");
+  fatal(ctx, "Cannot create output file: %s", ctx.output_name.c_str());
 }
 
 }  // namespace linker

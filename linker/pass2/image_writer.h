@@ -24,5 +24,7 @@ void emit_byte(LinkContext& ctx, uint16_t b);
 void emit_word(LinkContext& ctx, uint16_t w);
 PageBuffer* page_buffer(LinkContext& ctx, int32_t pos);
 void flush_image(LinkContext& ctx);
+// Closes the image and puts it in place of any earlier file of its name.
+void close_output(LinkContext& ctx);
 
 }  // namespace linker

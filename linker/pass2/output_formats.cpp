@@ -140,7 +140,7 @@ void finish_output(LinkContext& ctx) {
     emit_word(ctx, static_cast<uint16_t>(ctx.udata_end + ctx.plus_d_value));
   }
   ctx.close_hook(ctx);
-  ctx.output_fd.reset();
+  close_output(ctx);
 }
 
 }  // namespace linker

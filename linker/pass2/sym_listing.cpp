@@ -24,7 +24,7 @@ void write_sym_lines(LinkContext& ctx, SymbolEntry* head) {
       if (line[i] == '\n') text.push_back('\r');
       text.push_back(line[i]);
     }
-    if (std::fwrite(text.data(), 1, text.size(), ctx.side_stream.get()) != text.size())
+    if (std::fwrite(text.data(), 1, text.size(), ctx.side_stream.stream()) != text.size())
       fatal(ctx, "Out of disk space!");
   }
 }
@@ -37,7 +37,7 @@ void write_sym_file(LinkContext& ctx) {
   write_sym_lines(ctx, st.corg);
   write_sym_lines(ctx, st.dorg);
   write_sym_lines(ctx, st.uorg);
-  if (std::fflush(ctx.side_stream.get()) != 0) fatal(ctx, "Out of disk space!");
+  if (std::fflush(ctx.side_stream.stream()) != 0) fatal(ctx, "Out of disk space!");
 }
 
 }  // namespace linker

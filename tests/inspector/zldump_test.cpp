@@ -142,6 +142,32 @@ TEST(Zldump, WhyTellsWhatTheWalkTakesAndWhatItPassedOver) {
   EXPECT_NE(link.output.find("Undefined symbol: getc"), std::string::npos);
 }
 
+// A library that gives nothing is named too: the walk went past every module.
+TEST(Zldump, WhyTellsALibraryThatGaveNothing) {
+  Sandbox box;
+  Module prog("MAIN");
+  prog.global("main", objbuild::CODE, 0);
+  prog.external("putc");
+  box.write("prog.o", prog.build());
+  Library math;
+  math.add(routine("mul")).add(routine("div"));
+  box.write("math.lib", math.build());
+  Library io;
+  io.add(routine("putc"));
+  box.write("io.lib", io.build());
+  const RunResult r = zldump(box, {"--why", "prog.o", "math.lib", "io.lib"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.output,
+            "prog.o: read whole\n"
+            "  module prog.o(MAIN)\n"
+            "math.lib: library, walked once\n"
+            "  takes nothing: no module defines a name wanted then\n"
+            "io.lib: library, walked once\n"
+            "  takes io.lib(putc) (block 8) for \"putc\", wanted by prog.o(MAIN)\n"
+            "no name stays undefined\n");
+}
+
 TEST(Zldump, WhyShowsTheLinkersMessageWhenPassOneStops) {
   Sandbox box;
   box.write("junk.o", std::string("not an object file at all, really"));

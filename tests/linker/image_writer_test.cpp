@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ class Writer {
   }
 
   std::string path() const { return sb.path("out.img").string(); }
+  // The file the writer has open: the image is made beside its target.
+  std::string backing_path() const { return "/proc/self/fd/" + std::to_string(fileno(ctx.output_fd.stream())); }
 
   void store(uint16_t addr, uint8_t b, uint16_t segment = 0) {
     ctx.cur_segment = segment;
@@ -48,12 +52,16 @@ class Writer {
   // Stores a byte in the page that holds file position pos (base 0).
   void touch_page(int page) { store(static_cast<uint16_t>(page * kPage), static_cast<uint8_t>(0x40 + page)); }
 
-  // What the file holds at this moment, before the final flush.
-  Bytes file_now() const { return sb.read("out.img"); }
+  // What the file holds at this moment, before the final flush: the image is
+  // made beside its target, so this reads the file the writer has open.
+  Bytes file_now() const {
+    std::ifstream in(backing_path(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 
   Bytes finish() {
     linker::flush_image(ctx);
-    ctx.output_fd.reset();
+    linker::close_output(ctx);
     return sb.read("out.img");
   }
 
@@ -426,7 +434,7 @@ TEST(ImageWriter, PageThatCannotBeReadBackIsFatal) {
   Writer w(1, 4 * kPage);
   w.touch_page(3);
   w.touch_page(0);  // page 3 now lies in the file only
-  std::filesystem::resize_file(w.path(), 0);
+  std::filesystem::resize_file(w.backing_path(), 0);
   // Page 0 goes out again (the file is 1 KB long now); page 3 is not there.
   EXPECT_EQ(status_of([&] { w.touch_page(3); }), 10);
   EXPECT_EQ(w.out.text(), "I/O error (0) reading output file\n");

@@ -188,13 +188,14 @@ const OverlayCase kOverlayCases[] = {
      kBanner + summary(0x138, 2, 0, 0, 2),
      0,
      {{"root.ovr", text(kOwnRfuncOvr)}, {"root.sym", kOwnRfuncSym}}},
-    // Nothing has reached the image file when pass 2 stops.
+    // A link that stops in pass 2 leaves no image behind: it is made beside
+    // its name and put there only when complete.
     {"initialising_data_in_the_root_is_fatal",
      overlay_writing_root_data,
      {"ovl.o", "root.rsm"},
      kBanner + summary(0x138, 1, 0, 0, 2) + "file: ovl.o(OVL) Attempt to initialize data in root.\n",
      10,
-     {{"ovl.ovr", ""}}},
+     {}},
 };
 
 class OverlayLink : public ::testing::TestWithParam<OverlayCase> {};

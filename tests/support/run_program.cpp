@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -99,7 +100,13 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
+    if (output_path_.empty()) {
+      dup2(out_pipe[1], 1);
+    } else {
+      const int fd = ::open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+      close(fd);
+    }
     dup2(fileno(err_file.get()), 2);
     close(in_pipe[0]);
     close(in_pipe[1]);
@@ -111,6 +118,14 @@ RunResult Sandbox::run(const std::string& program, const std::vector<std::string
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(address_space_limit_);
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    if (file_size_limit_ != 0) {
+      rlimit limit{};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(file_size_limit_);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (gid_ >= 0 && setgroups(0, nullptr) != 0) _exit(127);
+    if (gid_ >= 0 && setgid(static_cast<gid_t>(gid_)) != 0) _exit(127);
+    if (uid_ >= 0 && setuid(static_cast<uid_t>(uid_)) != 0) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -48,6 +48,18 @@ class Sandbox {
   // Programs run from now on get at most this much address space (setrlimit
   // in the child); 0, the default, leaves the limit as it is.
   void limit_address_space(uint64_t bytes) { address_space_limit_ = bytes; }
+  // Programs run from now on may write files of at most this many bytes
+  // (RLIMIT_FSIZE); 0 leaves the limit as it is.
+  void limit_file_size(uint64_t bytes) { file_size_limit_ = bytes; }
+  // Programs run from now on write their standard output to this file (say
+  // /dev/full) instead of the pipe the result is read from; empty: the pipe.
+  void send_output_to(const std::string& path) { output_path_ = path; }
+  // Programs run from now on run as this user and group (the test must be
+  // the superuser to change them); -1 keeps the test's own.
+  void run_as(int uid, int gid) {
+    uid_ = uid;
+    gid_ = gid;
+  }
 
   RunResult run_linker(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) const;
   RunResult run_romcv(const std::vector<std::string>& args, const std::string& input = "") const;
@@ -55,6 +67,10 @@ class Sandbox {
  private:
   std::filesystem::path dir_;
   uint64_t address_space_limit_ = 0;
+  uint64_t file_size_limit_ = 0;
+  std::string output_path_;
+  int uid_ = -1;
+  int gid_ = -1;
 };
 
 // Marker for removing an environment variable in Sandbox::run.

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "objfmt/file_replacement.h"
 #include "tools/objbuild/object_text.h"
 
 namespace {
@@ -72,11 +73,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "mkobj: cannot write %s\n", output.c_str());
+  std::string why;
+  if (!objfmt::replace_file(output, r.bytes, why)) {
+    std::fprintf(stderr, "mkobj: cannot write %s: %s\n", output.c_str(), why.c_str());
     return 1;
   }
   return 0;
