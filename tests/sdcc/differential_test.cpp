@@ -64,17 +64,6 @@ std::vector<ModuleCase> cases() {
   return out;
 }
 
-// Sources of the library the compiler refuses for the Z80: written for the
-// 8051 (its headers, storage classes and registers), or replaced in the Z80
-// port by assembly of its own (memmove.s, strcpy.s, strlen.s, abs.s, whose
-// declarations in the headers the C versions contradict). Then sources
-// sdasz80 refuses: 8051 instructions in inline assembly.
-const std::set<std::string> kOtherPortsC = {"printf_fast.c", "printfl.c", "ser_ir.c",   "ser_ir_cts_rts.c", "serial.c",
-                                            "_autobaud.c",   "_bp.c",     "_gptrget.c", "_gptrput.c",       "_heap.c",
-                                            "_ser.c",        "_spx.c",    "bpx.c",      "_memmove.c",       "_strcpy.c",
-                                            "_strlen.c",     "abs.c"};
-const std::set<std::string> kOtherPortsAsm = {"_decdptr.c", "_gptrgetc.c", "_setjmp.c"};
-
 enum class Kind { Code, Init, Udata, Initialized, Initializer, Absolute, Other };
 
 Kind kind_of(const RelArea& a) {

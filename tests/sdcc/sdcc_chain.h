@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ inline const std::string kSdcc = SDCC_PATH;
 inline const std::string kSdasz80 = SDASZ80_PATH;
 inline const std::string kSdldz80 = SDLDZ80_PATH;
 inline const std::string kLibrarySources = "/usr/share/sdcc/lib/src";
+
+// Sources of the library the compiler refuses for the Z80: written for the
+// 8051 (its headers, storage classes and registers), or replaced in the Z80
+// port by assembly of its own (memmove.s, strcpy.s, strlen.s, abs.s, whose
+// declarations in the headers the C versions contradict). Then sources
+// sdasz80 refuses: 8051 instructions in inline assembly.
+inline const std::set<std::string> kOtherPortsC = {
+    "printf_fast.c", "printfl.c",  "ser_ir.c",   "ser_ir_cts_rts.c", "serial.c", "_autobaud.c",
+    "_bp.c",         "_gptrget.c", "_gptrput.c", "_heap.c",          "_ser.c",   "_spx.c",
+    "bpx.c",         "_memmove.c", "_strcpy.c",  "_strlen.c",        "abs.c"};
+inline const std::set<std::string> kOtherPortsAsm = {"_decdptr.c", "_gptrgetc.c", "_setjmp.c"};
 
 // The bytes of a file outside the sandbox.
 Bytes read_file(const std::string& path);
