@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/asm/zlas_run.h"
+#include "tests/sdcc/sdcc_chain.h"
+#include "tests/support/external_tools.h"
 
 namespace {
 
@@ -101,6 +103,33 @@ TEST(AsxxxxRefusal, ListingIsRefused) {
   EXPECT_EQ(r.err, "zlas: error: -l: SDCC assembly is not listed by zlas\n");
   EXPECT_FALSE(sb.exists("t.o"));
   EXPECT_FALSE(sb.exists("t.lst"));
+}
+
+}  // namespace
+
+namespace {
+
+// What SDCC writes for a named address space and for constant data at a
+// fixed address: each refused where it stands.
+TEST(AsxxxxRefusal, SdccsNamedAddressSpaceAndFixedConstantData) {
+  ASSERT_TRUE(testsupport::installed(sdcctest::kSdcc, "sdcc"));
+  testsupport::Sandbox sb;
+  sb.write("ns.c",
+           "void setb(void);\n__addressmod setb spc;\nspc int banked_var;\n"
+           "const __at(0x5000) char table[] = {1, 2, 3};\n"
+           "int main(void) { return banked_var + table[1]; }\n");
+  const auto failed = sdcctest::compile(sb, sb.path("ns.c").string(), "ns.asm");
+  ASSERT_FALSE(failed.has_value()) << *failed;
+  const zlastest::ZlasRun r = zlastest::run_zlas(sb, {"ns.asm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(": error: area _spc is not carried by the object format (a named address space?)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(": error: bytes at a fixed address (area _CABS (ABS)) cannot be carried by the object format"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(sb.exists("ns.o"));
+  EXPECT_FALSE(sb.exists("ns.names"));
 }
 
 }  // namespace
