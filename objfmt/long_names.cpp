@@ -1,8 +1,14 @@
 // The short names of long names, their side file and the collision check.
 #include "objfmt/long_names.h"
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
+
+#include "objfmt/file_bytes.h"
+#include "objfmt/library.h"
+#include "objfmt/module.h"
 
 namespace objfmt {
 
@@ -131,6 +137,50 @@ bool parse_name_map(std::string_view text, NameMap& map, std::string& error) {
     }
     map.entries.push_back(std::move(e));
   }
+  return true;
+}
+
+bool load_name_source(const std::string& path, NameSource& out, std::string& why) {
+  out = NameSource{path, {}, {}};
+  Bytes file;
+  if (!read_file(path, file, why)) return false;
+  std::vector<ObjectModule> modules;
+  FormatError error;
+  bool whole = false;
+  switch (classify_file(file.data(), file.size())) {
+    case FileKind::kObject:
+    case FileKind::kRoot: whole = read_object_file(file.data(), file.size(), modules, error); break;
+    case FileKind::kLibrary: {
+      std::vector<DirectoryBlock> blocks;
+      whole = read_directory(file.data(), file.size(), blocks, error) &&
+              read_library_modules(file.data(), file.size(), blocks, modules, error);
+      break;
+    }
+    case FileKind::kUnknown: why = "not an object file or library"; return false;
+  }
+  if (!whole) {
+    why = "at offset " + std::to_string(error.offset) + ": " + error.message;
+    return false;
+  }
+  const std::string names = names_path_for(path);
+  std::error_code ec;
+  if (names != path && std::filesystem::is_regular_file(names, ec)) {
+    Bytes text;
+    if (!read_file(names, text, why)) return false;
+    if (!parse_name_map(std::string(text.begin(), text.end()), out.map, why)) {
+      why = names + ": " + why;
+      return false;
+    }
+  }
+  std::set<std::string> mapped, plain;
+  for (const NameEntry& e : out.map.entries)
+    if (e.kind != NameEntry::kModule) mapped.insert(e.stored);
+  for (const ObjectModule& m : modules)
+    for (const SymbolRecord& r : m.symbols) {
+      const std::string name(name_text(r.name));
+      if (r.is_global() && !name.empty() && !mapped.count(name) && plain.insert(name).second)
+        out.plain_names.push_back(name);
+    }
   return true;
 }
 

@@ -82,6 +82,12 @@ struct NameSource {
   std::vector<std::string> plain_names;
 };
 
+// The names of an object file or library (its global symbol records) with
+// the names file beside it, if there is one: what the collision check needs
+// of one input of a link. False, with why, when a file cannot be read or is
+// no object file, library or names file.
+bool load_name_source(const std::string& path, NameSource& out, std::string& why);
+
 // Every stored name that two different full names share across the sources
 // (global names and module names are checked, each against its own kind;
 // start-up routines against global names). In the order met.
