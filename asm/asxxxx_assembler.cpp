@@ -243,7 +243,9 @@ Value AsxAssembler::symbol_value(const ExprNode& node) {
       return v;
     }
     case SymKind::Equate:
-      if (!s.value.known && pass_ == 2) {
+      // Before its line in the second pass an equate holds the first pass's
+      // value, in which an address does not yet count its area's place.
+      if (pass_ == 2 && (!s.value.known || (s.defined_pass != 2 && !s.value.is_absolute()))) {
         error(node.column, quoted(node.name) + " is used before its value is known");
         return Value::absolute(0);
       }

@@ -142,6 +142,12 @@ const Form kForms[] = {
      "c 0000  bytes 08 e9 ed 57 cf ed 56 cb 5f dd cb 02 fe ed 79 10\n"
      "c 0010  bytes fe\n"
      "        end\n"},
+    {"EquatesOfAddressesAndNumbers",
+     "_n = 3\n\tld hl,#_n\n\t.area _DATA\n\t.ds 4\n_v:\t.ds 2\n_w = _v + 1\n\t.area _CODE\n\tld hl,#_w\n",
+     "  symbol records: 0\n"
+     "c 0000  bytes 21 03 00 21\n"
+     "c 0004  word udata+5\n"
+     "        end\n"},
     {"NumbersInEveryRadix", "\t.db 0x1f, 0X1F, 0h1f, 0o17, 0q17, 0b101, 0d99, 017, 'a', 'b'\n",
      "  symbol records: 0\n"
      "c 0000  bytes 1f 1f 1f 0f 0f 05 63 11 61 62\n"

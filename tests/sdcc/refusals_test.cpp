@@ -69,6 +69,8 @@ const Refusal kRefusals[] = {
      "t.s:1:6: error: value 300 does not fit in a byte"},
     {"StringInDb", "\t.db \"ab\"\n",
      "t.s:1:6: error: a string goes in .ascii, not in .db"},
+    {"AddressEquateUsedBeforeItsLine", "\t.area _DATA\n_v:\t.ds 2\n\t.area _CODE\n\tld hl,#_w\n_w = _v + 1\n",
+     "t.s:4:9: error: '_w' is used before its value is known"},
     {"EquateToAnExternal", "_x = _y + 1\n",
      "t.s:1:1: error: '_x' = ... names a value only the linker knows; zlas cannot carry that"},
     // Two names whose hashes agree in their low 25 bits (found by a search).
