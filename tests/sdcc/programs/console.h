@@ -6,6 +6,7 @@ static unsigned char bdos_function;
 static unsigned char bdos_argument;
 
 /* BDOS call 2 (console output) and friends: C holds the function, E its byte. */
+/* clang-format off */
 static void bdos(void) {
   __asm
     ld a, (_bdos_argument)
@@ -15,6 +16,7 @@ static void bdos(void) {
     call 5
   __endasm;
 }
+/* clang-format on */
 
 static void put_char(char c) {
   bdos_function = 2;
@@ -22,7 +24,7 @@ static void put_char(char c) {
   bdos();
 }
 
-static void put_string(const char *s) {
+static void put_string(const char* s) {
   while (*s) put_char(*s++);
 }
 
