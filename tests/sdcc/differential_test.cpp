@@ -199,6 +199,16 @@ TEST_P(SdccModule, AssemblesToTheBytesOfSdccsOwnChain) {
       differences.push_back("0x" + hex4(address) + ": sdldz80 " + hex4(byte) + ", ours " +
                             (mine < 0 ? std::string("none") : hex4(static_cast<uint32_t>(mine))));
   }
+  // Where SDCC's link wrote nothing (space .ds reserves), ours holds zeros.
+  const auto unwritten = [&](uint32_t from, uint32_t to, uint32_t theirs_from) {
+    for (uint32_t a = from; a < to; ++a) {
+      const int mine = at(a);
+      if (!theirs->count(theirs_from + (a - from)) && mine > 0 && differences.size() < 8)
+        differences.push_back("0x" + hex4(a) + ": sdldz80 nothing, ours " + hex4(static_cast<uint32_t>(mine)));
+    }
+  };
+  unwritten(kCode, code_end + init_bytes, kCode);
+  unwritten(kData, kData + initializer, kInitializer);
   EXPECT_TRUE(differences.empty()) << ::testing::PrintToString(differences);
   if (init_bytes > 0) {
     EXPECT_EQ(at(code_end + init_bytes), 0xC9) << "the start-up routine ends with RET";
