@@ -28,6 +28,7 @@ struct Field {
   uint32_t offset;
   uint8_t literal;
   Value value;
+  int line = 0;  // of the statement that made it, for a fault the writer finds
 };
 
 struct AreaState {
@@ -304,6 +305,7 @@ void AsxAssembler::add_field(Field f) {
   AreaState& a = area();
   if (a.pc >= kAreaLimit) return;
   f.offset = a.pc;
+  f.line = line_;
   a.fields.push_back(std::move(f));
 }
 
@@ -710,12 +712,16 @@ void AsxAssembler::write_module(AssemblyResult& result) {
   bool behind = false;
   const auto put = [&](Stream stream, uint32_t base, const Field& f) {
     const Place p{stream, 0, static_cast<uint16_t>(base + f.offset)};
+    bool written = true;
     switch (f.kind) {
-      case Field::Literal: behind |= !writer.literal(p, f.literal); break;
-      case Field::Word: behind |= !writer.word(p, f.value); break;
-      case Field::Byte: behind |= !writer.byte(p, f.value); break;
-      case Field::Branch: behind |= !writer.branch(p, f.value); break;
+      case Field::Literal: written = writer.literal(p, f.literal); break;
+      case Field::Word: written = writer.word(p, f.value); break;
+      case Field::Byte: written = writer.byte(p, f.value); break;
+      case Field::Branch: written = writer.branch(p, f.value); break;
     }
+    if (!written && !behind)
+      diag_.error(Position{file_, f.line, 0, -1}, "internal fault: the areas' bytes overlap in the layout");
+    behind |= !written;
   };
   // Code in the order of the layout, then the data the initialisers hold.
   std::vector<const AreaState*> code;
@@ -729,10 +735,7 @@ void AsxAssembler::write_module(AssemblyResult& result) {
   for (const AreaState& a : areas_)
     if (a.area.kind == AreaKind::Initializer)
       for (const Field& f : a.fields) put(Stream::Data, 0, f);
-  if (behind) {
-    diag_.error(Position{file_, 0, 0, -1}, "internal fault: the areas' bytes overlap in the layout");
-    return;
-  }
+  if (behind) return;
 
   objfmt::NameMap map;
   if (module_stored != module_name_)
