@@ -3,6 +3,7 @@
 #include "asm/asxxxx_assembler.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -10,9 +11,11 @@
 #include "asm/asxxxx_lexer.h"
 #include "asm/asxxxx_operands.h"
 #include "asm/diagnostics.h"
+#include "asm/listing.h"
 #include "asm/object_output.h"
 #include "asm/source.h"
 #include "objfmt/long_names.h"
+#include "z80link/version.h"
 
 namespace zlas {
 
@@ -129,6 +132,7 @@ class AsxAssembler final : public EvalEnv {
   void between_passes();
   void check_symbols();
   void write_module(AssemblyResult& result);
+  std::vector<ListSymbol> listed_symbols();
 
   const Options& opt_;
   SourceSet sources_;
@@ -153,6 +157,7 @@ class AsxAssembler final : public EvalEnv {
   std::string module_name_;
   bool module_named_ = false;
   AsxOperands ops_;
+  std::unique_ptr<Listing> listing_;  // pass 2, when asked for
 };
 
 // ---- the emitter ----
@@ -267,6 +272,19 @@ Value AsxAssembler::symbol_value(const ExprNode& node) {
 
 // ---- emission ----
 
+// The listing's mark of a field with this value.
+char mark_of(const Value& v) {
+  switch (v.base) {
+    case Base::Absolute: return ' ';
+    case Base::Code: return '\'';
+    case Base::Data: return '"';
+    case Base::Udata: return '_';
+    case Base::Symbol: return '*';
+    case Base::Linker: return '#';
+  }
+  return ' ';
+}
+
 void AsxAssembler::advance(uint32_t n) {
   AreaState& a = area();
   const bool was_inside = a.pc <= kAreaLimit;
@@ -303,6 +321,15 @@ bool AsxAssembler::check_bytes_allowed() {
 void AsxAssembler::add_field(Field f) {
   if (pass_ != 2) return;
   AreaState& a = area();
+  if (listing_) {
+    const Value here = location_value(a.pc);
+    listing_->location(here.offset, mark_of(here));
+    if (f.kind == Field::Literal)
+      listing_->field(f.literal, 1, ' ');
+    else
+      listing_->field(static_cast<uint16_t>(f.kind == Field::Word ? f.value.offset : f.value.offset & 0xFF),
+                      f.kind == Field::Word ? 2 : 1, mark_of(f.value));
+  }
   if (a.pc >= kAreaLimit) return;
   f.offset = a.pc;
   f.line = line_;
@@ -368,12 +395,20 @@ AssemblyResult AsxAssembler::run() {
       module_name_ = base_name(opt_.source);
       run_pass(1);
       between_passes();
+      if (opt_.want_listing) {
+        listing_ = std::make_unique<Listing>(opt_.source, "zlas (z80link) " Z80LINK_VERSION);
+        diag_.listener = [this](const std::string& text) { listing_->message(text); };
+      }
       run_pass(2);
       check_symbols();
       if (diag_.error_count() == 0) write_module(result);
     }
   } catch (const AssemblyAbort&) {
     result.object.clear();
+  }
+  if (listing_) {
+    diag_.listener = nullptr;
+    result.listing = listing_->finish(listed_symbols(), diag_.error_count(), diag_.warning_count());
   }
   result.errors = diag_.error_count();
   result.warnings = diag_.warning_count();
@@ -402,6 +437,7 @@ void AsxAssembler::run_pass(int pass) {
   for (size_t n = 1; n <= lines; ++n) {
     line_ = static_cast<int>(n);
     const std::string_view text = sources_.line(file_, line_);
+    if (listing_) listing_->line(line_, false, std::string(text));
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos || text[first] == ';') continue;  // blank, or a comment alone
     errors.clear();
@@ -704,6 +740,32 @@ void AsxAssembler::check_symbols() {
   for (const objfmt::NameCollision& c : objfmt::find_collisions({names}))
     diag_.error(Position{file_, 0, 0, -1}, "the names " + quoted(c.first) + " and " + quoted(c.second) +
                                                " are both stored as " + quoted(c.stored) + "; rename one of them");
+}
+
+std::vector<ListSymbol> AsxAssembler::listed_symbols() {
+  std::vector<ListSymbol> out;
+  for (const Sym& s : symbols_) {
+    if (s.temporary) continue;
+    ListSymbol l{s.name, 0, ' ', ""};
+    if (s.kind == SymKind::Label) {
+      const AreaState& a = areas_[s.area];
+      l.value = static_cast<uint16_t>(a.area.base + s.offset);
+      l.mark = mark_of(Value{base_of(a.area.kind), 0, 0, true, nullptr});
+      l.attributes = a.area.name;
+    } else if (s.kind == SymKind::Equate) {
+      l.value = s.value.offset;
+      l.mark = mark_of(s.value);
+      l.attributes = "=";
+    } else {
+      l.mark = '*';
+      l.attributes = "external";
+    }
+    if (s.global && s.kind != SymKind::Undefined) l.attributes += ", public";
+    if (s.record >= 0 && s.stored != s.name) l.attributes += ", stored as " + s.stored;
+    out.push_back(std::move(l));
+  }
+  std::sort(out.begin(), out.end(), [](const ListSymbol& a, const ListSymbol& b) { return a.name < b.name; });
+  return out;
 }
 
 void AsxAssembler::write_module(AssemblyResult& result) {

@@ -76,13 +76,12 @@ int run_zlas(const std::vector<std::string>& args) {
   if (!o.sdcc && !o.dialect_given) o.sdcc = looks_like_asxxxx(source_head(o.source));
   // SDCC assembly keeps its long names beside the object.
   const std::string names_path = o.sdcc ? objfmt::names_path_for(o.output) : std::string();
-  if (o.sdcc && o.want_listing) {
-    std::fprintf(stderr, "zlas: error: -l: SDCC assembly is not listed by zlas\n");
-    return 1;
-  }
-  if (o.sdcc && (names_file(names_path, o.output) || names_file(names_path, o.source))) {
+  if (o.sdcc && (names_file(names_path, o.output) || names_file(names_path, o.source) ||
+                 (o.want_listing && names_file(names_path, o.listing)))) {
     std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names_path.c_str(),
-                 names_file(names_path, o.output) ? "object module" : "source");
+                 names_file(names_path, o.output)   ? "object module"
+                 : names_file(names_path, o.source) ? "source"
+                                                    : "listing");
     return 1;
   }
 

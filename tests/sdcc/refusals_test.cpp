@@ -95,18 +95,6 @@ TEST_P(AsxxxxRefusal, IsAnErrorNamingItAndLeavesNoObject) {
 INSTANTIATE_TEST_SUITE_P(Refusals, AsxxxxRefusal, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
-// A listing is not made for this dialect: asked for, it is refused before
-// anything is written.
-TEST(AsxxxxRefusal, ListingIsRefused) {
-  testsupport::Sandbox sb;
-  sb.write("t.s", "\t.module t\n\tnop\n");
-  const zlastest::ZlasRun r = zlastest::run_zlas(sb, {"-l", "t.s"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zlas: error: -l: SDCC assembly is not listed by zlas\n");
-  EXPECT_FALSE(sb.exists("t.o"));
-  EXPECT_FALSE(sb.exists("t.lst"));
-}
-
 }  // namespace
 
 namespace {
