@@ -62,6 +62,17 @@ void Diagnostics::warning(const Position& at, const std::string& message) {
   report(at, "warning", message);
 }
 
+std::string hex4(uint32_t address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(address & 0xFFFF));
+  return text;
+}
+
+void Diagnostics::print(const std::string& text) {
+  if (muted_) return;
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void Diagnostics::fatal(const Position& at, const std::string& message) {
   ++errors_;
   report(at, "error", message);

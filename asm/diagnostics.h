@@ -7,14 +7,21 @@
 // way out of an assembly that cannot go on, and only run_assembler catches it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "asm/source.h"
 
 namespace zlas {
 
 struct AssemblyAbort {};
+
+// A name or text as messages show it: in single quotes.
+inline std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// An address as messages show it: four hex digits.
+std::string hex4(uint32_t address);
 
 // After this many errors the assembly stops.
 constexpr int kMaxErrors = 100;
@@ -35,6 +42,9 @@ class Diagnostics {
   // the same lines and reports them once. `always` ones still go out.
   void set_muted(bool muted) { muted_ = muted; }
   void error_always(const Position& at, const std::string& message);
+  // A message of the source's own (.PRINTX): the text as it stands, on a
+  // line of its own, once (dropped while muted).
+  void print(const std::string& text);
   // Sees every message that goes out, as printed (the listing copies them).
   std::function<void(const std::string&)> listener;
 

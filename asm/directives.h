@@ -1,5 +1,6 @@
-// The directives: their spellings (aliases included) and which of them
-// steer conditional assembly.
+// The directives: what the assembler can do (a syntax's directive table
+// maps its words onto these), the standard syntax's spellings (aliases
+// included), and which of them steer conditional assembly and blocks.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,10 @@ enum class Directive : uint8_t {
 };
 // clang-format on
 
-// The directive an upper-case word spells, or None.
+// The directive an upper-case word spells in the standard syntax, or None.
 Directive find_directive(std::string_view upper_word);
 
 inline bool is_conditional(Directive d) { return d >= Directive::If && d <= Directive::Endif; }
+inline bool is_block(Directive d) { return d >= Directive::Macro && d <= Directive::Irpc; }
 
 }  // namespace zlas

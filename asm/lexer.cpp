@@ -92,18 +92,28 @@ bool ends_af_prime(std::string_view line, size_t i) {
          (line[i - 2] == 'A' || line[i - 2] == 'a') && (i < 3 || !is_name_char(line[i - 3]));
 }
 
+bool QuoteScanner::opens(std::string_view line, size_t i) {
+  return line[i] == '"' || (line[i] == '\'' && !ends_af_prime(line, i));
+}
+
+bool QuoteScanner::take(std::string_view line, size_t i) {
+  if (quote_) {
+    if (line[i] == quote_) quote_ = 0;
+    return true;
+  }
+  if (!opens(line, i)) return false;
+  quote_ = line[i];
+  return true;
+}
+
 std::vector<Piece> split_statements(std::string_view line) {
   std::vector<Piece> pieces;
   size_t start = 0;
-  char quote = 0;
+  QuoteScanner strings;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      if (c == '\'' && ends_af_prime(line, i)) continue;
-      quote = c;
-    } else if (c == ';') {
+    if (strings.take(line, i)) continue;
+    if (c == ';') {
       break;
     } else if (c == '!') {
       pieces.push_back(Piece{line.substr(start, i - start), static_cast<int>(start) + 1});

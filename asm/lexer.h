@@ -57,4 +57,21 @@ bool is_name_char(char c);
 // alone, in either case) rather than starting a string.
 bool ends_af_prime(std::string_view line, size_t i);
 
+// Strings in a line, for the scans that must not look inside them (the
+// statement separator `!`, comments, macro parameters, arguments): a ' or "
+// opens a string, except the apostrophe of AF', and the same character
+// closes it. A doubled quote closes and opens again, so it stays inside.
+class QuoteScanner {
+ public:
+  // Whether the character at `i` opens a string.
+  static bool opens(std::string_view line, size_t i);
+  bool in_string() const { return quote_ != 0; }
+  // Takes the character at `i`, the next one of the scan: true when it
+  // belongs to a string, its quotes included.
+  bool take(std::string_view line, size_t i);
+
+ private:
+  char quote_ = 0;
+};
+
 }  // namespace zlas

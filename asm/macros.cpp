@@ -27,15 +27,10 @@ const std::string* replacement(std::string_view name, const std::vector<std::str
 }  // namespace
 
 std::string_view strip_macro_comment(std::string_view line) {
-  char quote = 0;
+  QuoteScanner strings;
   for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      if (c == '\'' && ends_af_prime(line, i)) continue;
-      quote = c;
-    } else if (c == ';') {
+    if (strings.take(line, i)) continue;
+    if (line[i] == ';') {
       return i + 1 < line.size() && line[i + 1] == ';' ? line.substr(0, i) : line;
     }
   }
@@ -48,12 +43,12 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
   line = strip_macro_comment(line);
   std::string out;
   out.reserve(line.size() + 16);
-  char quote = 0;
+  QuoteScanner strings;
   size_t i = 0;
   bool joined = false;  // the last name was replaced and its `&` dropped
   while (i < line.size()) {
     const char c = line[i];
-    if (c == ';' && !quote) {
+    if (c == ';' && !strings.in_string()) {
       out.append(line.substr(i));
       break;
     }
@@ -65,7 +60,7 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
       const bool joined_after = j < line.size() && line[j] == '&';
       const std::string* r = replacement(name, params, args, locals);
       joined = false;
-      if (r && (!quote || joined_before || joined_after)) {
+      if (r && (!strings.in_string() || joined_before || joined_after)) {
         if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
         out += *r;
         i = joined_after ? j + 1 : j;
@@ -76,11 +71,7 @@ std::string substitute(std::string_view line, const std::vector<std::string>& pa
       }
       continue;
     }
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      if (!(c == '\'' && ends_af_prime(line, i))) quote = c;
-    }
+    strings.take(line, i);
     joined = false;
     out += c;
     ++i;
@@ -94,7 +85,7 @@ std::vector<std::string> split_arguments(std::string_view text) {
   if (text.empty()) return args;
   std::string current;
   int angle = 0, paren = 0;
-  char quote = 0;
+  QuoteScanner strings;
   bool bracketed = false;  // the argument was written <...>
   const auto finish = [&]() {
     std::string_view a = trim(current);
@@ -104,9 +95,9 @@ std::vector<std::string> split_arguments(std::string_view text) {
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (quote) {
+    if (strings.in_string()) {
       current += c;
-      if (c == quote) quote = 0;
+      strings.take(text, i);
       continue;
     }
     if (c == ';') break;
@@ -118,8 +109,8 @@ std::vector<std::string> split_arguments(std::string_view text) {
       }
     } else if (c == '>' && angle > 0) {
       if (--angle == 0 && bracketed) continue;
-    } else if ((c == '\'' || c == '"') && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
-      quote = c;  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
+    } else if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
+      strings.take(text, i);  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
     } else if (angle == 0 && c == '(') {
       ++paren;
     } else if (angle == 0 && c == ')' && paren > 0) {

@@ -44,10 +44,26 @@ class SymbolTable {
   Symbol& get(std::string_view name);  // found, or added as Undefined
   std::vector<Symbol>& all() { return symbols_; }
   const std::vector<Symbol>& all() const { return symbols_; }
+  size_t index_of(const Symbol& s) const { return static_cast<size_t>(&s - symbols_.data()); }
+
+  // Between the passes: every external, common block and public symbol gets
+  // its symbol record, in table order (local labels get none).
+  void assign_records();
+  // How a value relative to an external or a common block names it: before
+  // the records are assigned by its entry in the table, then by its record.
+  uint16_t reference(size_t index) const;
+  // Whether the symbol a value names this way is an external (else a
+  // common block).
+  bool external_reference(uint16_t reference) const;
+  // The listing's mark of a value: ' code, " data, _ uninitialised data,
+  // * external, ! common block, # the linker evaluates it.
+  char mark_of(const Value& v) const;
 
  private:
   std::unordered_map<std::string, size_t> index_;
   std::vector<Symbol> symbols_;
+  bool records_assigned_ = false;
+  std::vector<char> record_marks_;  // by record: '!' common block, '*' external, ' ' public
 };
 
 }  // namespace zlas

@@ -1,0 +1,62 @@
+// Macros and repeat blocks as the assembly meets them: a MACRO, REPT, IRP
+// or IRPC statement starts collecting the body's lines (nested blocks
+// counted) up to its ENDM; then a macro is kept under its name, and a
+// repeat block is expanded at once. A macro call starts its expansion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "asm/directives.h"
+#include "asm/line_reader.h"
+#include "asm/macros.h"
+#include "asm/source.h"
+
+namespace zlas {
+
+class Assembly;
+struct Token;
+
+// A MACRO, REPT, IRP or IRPC whose body is being read.
+struct Collecting {
+  BlockKind kind;
+  int depth = 1;
+  std::string name;
+  std::vector<std::string> params;
+  std::vector<std::string> items;
+  size_t count = 0;
+  std::shared_ptr<Body> body;
+  Position at;
+};
+
+struct Blocks {
+  std::unordered_map<std::string, MacroDef> macros;  // by upper-case name
+  std::optional<Collecting> collecting;
+  bool exiting_macro = false;  // an EXITM is ending an expansion
+  uint32_t local_counter = 0;  // the next LOCAL name's number
+
+  void start_pass() {
+    macros.clear();
+    collecting.reset();
+    local_counter = 0;
+  }
+};
+
+// A line while a body is being collected.
+void collect_line(Assembly& a, const SourceLine& line);
+// The end of the pass with a body still open.
+void report_open_block(Assembly& a);
+
+// The statement in hand calls macro `m` with the arguments from token `pos` on.
+void call_macro(Assembly& a, const MacroDef& m, size_t pos);
+
+// MACRO, REPT, IRP, IRPC, ENDM, EXITM, LOCAL: the statement in hand, its
+// operands from token `pos` on, `name` the name written before MACRO.
+void block_directive(Assembly& a, Directive d, size_t pos, const Token* name);
+
+}  // namespace zlas

@@ -1,0 +1,138 @@
+// Instructions through the dialect's table.
+#include "asm/instructions.h"
+
+#include <vector>
+
+#include "asm/assembly.h"
+#include "asm/emission.h"
+#include "asm/isa.h"
+
+namespace zlas {
+
+namespace {
+
+// What an instruction table writes into: the pass's emission, each operand
+// standing for its expression in the statement.
+class InstructionEmitter final : public Emitter {
+ public:
+  explicit InstructionEmitter(Assembly& a) : a_(a) {}
+  void byte(uint8_t b) override { a_.emit->literal(b); }
+  void imm8(const Operand& op) override { a_.emit->field(Field::Byte, expr(op)); }
+  void imm16(const Operand& op) override { a_.emit->field(Field::Word, expr(op)); }
+  void disp8(const Operand& op) override {
+    if (!op.has_expr) return a_.emit->literal(0);
+    a_.emit->field(Field::Displacement, expr(op));
+  }
+  void rel8(const Operand& op) override { a_.emit->field(Field::Relative, expr(op)); }
+  int32_t constant(const Operand& op) override;
+  void error(const std::string& message) override { a_.statement_error(message); }
+
+ private:
+  const Expr& expr(const Operand& op) const { return a_.stmt.exprs[static_cast<size_t>(op.expr)]; }
+  Assembly& a_;
+};
+
+int32_t InstructionEmitter::constant(const Operand& op) {
+  if (!op.has_expr) return 0;
+  const Value v = a_.eval(op.expr);
+  if (!v.known) return 0;
+  if (!v.is_absolute()) {
+    a_.error_at(expr(op).column, "this operand must be a constant");
+    return 0;
+  }
+  return v.offset;
+}
+
+std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
+  const Statement& s = a.stmt;
+  const std::vector<Token>& t = s.tokens;
+  std::vector<Operand> ops;
+  if (t[pos].kind == TokenKind::End) return ops;
+  for (;;) {
+    // The operand's extent: up to a comma outside parentheses.
+    size_t end = pos;
+    int depth = 0;
+    while (t[end].kind != TokenKind::End && !(depth == 0 && t[end].is(","))) {
+      if (t[end].is("(")) ++depth;
+      if (t[end].is(")")) --depth;
+      ++end;
+    }
+    if (end == pos) {
+      a.error_at(t[pos].column, "operand expected");
+      return {};
+    }
+    Operand op;
+    const size_t from = static_cast<size_t>(t[pos].text.data() - s.text.data());
+    const size_t to =
+        end > pos ? static_cast<size_t>(t[end - 1].text.data() + t[end - 1].text.size() - s.text.data()) : from;
+    op.text = std::string(s.text.substr(from, to - from));
+    const auto reg = [&](size_t i) {
+      return t[i].kind == TokenKind::Name && !t[i + 1].is("##") && is_register_name(a.dialect, upper(t[i].text));
+    };
+    size_t inner = pos, inner_end = end;
+    if (t[pos].is("(")) {
+      int d = 0;
+      size_t close = pos;
+      for (; close < end; ++close) {
+        if (t[close].is("(")) ++d;
+        if (t[close].is(")") && --d == 0) break;
+      }
+      if (close == end - 1) {
+        op.paren = true;
+        inner = pos + 1;
+        inner_end = end - 1;
+      }
+    }
+    if (inner_end > inner && reg(inner) && (inner_end == inner + 1 || t[inner + 1].is("+") || t[inner + 1].is("-"))) {
+      op.reg = upper(t[inner].text);
+      if (inner_end > inner + 1) {
+        size_t p = inner + 1;
+        if (!a.parse_expr_at(p, op.expr)) return {};
+        if (p != inner_end) {
+          a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
+          return {};
+        }
+        op.has_expr = true;
+      }
+    } else {
+      size_t p = inner;
+      if (inner_end == inner) {
+        a.error_at(t[inner].column, "operand expected");
+        return {};
+      }
+      if (!a.parse_expr_at(p, op.expr)) return {};
+      if (p != inner_end) {
+        a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
+        return {};
+      }
+      op.has_expr = true;
+    }
+    ops.push_back(std::move(op));
+    if (t[end].kind == TokenKind::End) return ops;
+    pos = end + 1;
+  }
+}
+
+}  // namespace
+
+void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
+  if (!is_mnemonic(a.dialect, mnemonic)) {
+    const Dialect other = a.dialect == Dialect::I8080 ? Dialect::Z80 : Dialect::I8080;
+    if (is_mnemonic(other, mnemonic)) {
+      a.statement_error(a.dialect == Dialect::I8080
+                            ? quoted(mnemonic) + " is a Z80 instruction; this source is in 8080 mode (.Z80 switches)"
+                            : quoted(mnemonic) + " is an 8080 mnemonic; this source is in Z80 mode (.8080 switches)");
+    } else {
+      a.statement_error("unknown instruction " + quoted(mnemonic));
+    }
+    return;
+  }
+  const std::vector<Operand> ops = parse_operands(a, pos);
+  if (ops.empty() && a.stmt.tokens[pos].kind != TokenKind::End) return;  // reported
+  InstructionEmitter emitter(a);
+  const Encoded r =
+      a.dialect == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter) : encode_z80(mnemonic, ops, emitter);
+  if (r == Encoded::NotInstruction) a.statement_error("unknown instruction " + quoted(mnemonic));
+}
+
+}  // namespace zlas

@@ -1,0 +1,118 @@
+// Bytes and fields into the object module and the listing.
+#include "asm/object_emission.h"
+
+#include <string>
+
+namespace zlas {
+
+std::optional<Place> ObjectEmission::place() {
+  const Segment& s = a_.segments.current();
+  const auto p = a_.segments.place(s.kind == SegmentKind::Common ? a_.symbols.reference(s.symbol) : 0);
+  if (p) return p;
+  if (a_.segments.in_udata() && !udata_reported_) {
+    a_.statement_error("the uninitialised-data segment holds no bytes: only DS belongs there");
+    udata_reported_ = true;
+  }
+  if (a_.segments.below_absolute_base() && !phase_reported_) {
+    a_.statement_error("phase error: absolute code at " + hex4(a_.segments.current().pc) +
+                       ", but the first pass began it at " + hex4(a_.segments.absolute_base()));
+    phase_reported_ = true;
+  }
+  return p;
+}
+
+void ObjectEmission::placed(bool written) {
+  if (!written) a_.statement_error("bytes placed behind bytes already written (ORG moved back)");
+}
+
+void ObjectEmission::literal(uint8_t b) {
+  list_address();
+  if (const auto p = place()) placed(writer_.literal(*p, b));
+  if (listing_) listing_->field(b, 1, ' ');
+  a_.advance(1);
+}
+
+void ObjectEmission::field(Field kind, const Expr& e) {
+  const Value v = evaluate(e, a_);
+  switch (kind) {
+    case Field::Byte: return byte(v, e.column);
+    case Field::Word: return word(v);
+    case Field::Displacement: return displacement(v, e.column);
+    case Field::Relative: return relative(v, e.column);
+  }
+}
+
+void ObjectEmission::fill(uint32_t count, const Value& v, int column) {
+  for (uint32_t i = 0; i < count; ++i) {
+    byte(v, column);
+    if (a_.segments.current().pc >= kSegmentLimit) break;
+  }
+}
+
+void ObjectEmission::word(const Value& v) {
+  list_address();
+  if (const auto p = place()) placed(writer_.word(*p, v));
+  if (listing_) listing_->field(v.offset, 2, a_.symbols.mark_of(v));
+  a_.advance(2);
+}
+
+void ObjectEmission::byte(const Value& v, int column) {
+  if (v.is_absolute() && v.offset > 0xFF && v.offset < 0xFF00)
+    a_.error_at(column, "value " + std::to_string(v.offset) + " does not fit in a byte");
+  list_address();
+  if (const auto p = place()) placed(writer_.byte(*p, v));
+  if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
+  a_.advance(1);
+}
+
+void ObjectEmission::displacement(const Value& v, int column) {
+  if (!v.is_absolute()) {
+    a_.error_at(column, "an index displacement must be a constant");
+    return literal(0);
+  }
+  const auto d = static_cast<int16_t>(v.offset);
+  if (d < -128 || d > 127) a_.error_at(column, "index displacement " + std::to_string(d) + " is outside -128..127");
+  literal(static_cast<uint8_t>(v.offset & 0xFF));
+}
+
+void ObjectEmission::relative(const Value& target, int column) {
+  const Value here = a_.current_location();
+  const bool local = target.base == here.base && target.base != Base::Linker &&
+                     (target.base != Base::Symbol || target.symbol == here.symbol);
+  if (local) {
+    const auto d = static_cast<int16_t>(static_cast<uint16_t>(target.offset - (here.offset + 1)));
+    if (d < -128 || d > 127)
+      a_.error_at(column, "relative jump out of range (" + std::to_string(d) + " bytes; -128..127 reach)");
+    return literal(static_cast<uint8_t>(d & 0xFF));
+  }
+  list_address();
+  if (const auto p = place()) placed(writer_.branch(*p, target));
+  if (listing_) listing_->field(0, 1, a_.symbols.mark_of(target));
+  a_.advance(1);
+}
+
+void ObjectEmission::source_line(const SourceLine& line) {
+  if (listing_) listing_->line(line.at.line, line.expanded, line.text);
+}
+
+void ObjectEmission::list_address() {
+  if (listing_) listing_->location(static_cast<uint16_t>(a_.segments.current().pc), a_.segments.mark());
+}
+
+void ObjectEmission::list_value(const Value& v) {
+  if (listing_) listing_->location(v.offset, a_.symbols.mark_of(v));
+}
+
+void ObjectEmission::set_title(const std::string& text) {
+  if (listing_) listing_->set_title(text);
+}
+
+void ObjectEmission::set_subtitle(const std::string& text) {
+  if (listing_) listing_->set_subtitle(text);
+}
+
+void ObjectEmission::new_page() {
+  if (listing_) listing_->new_page();
+}
+
+}  // namespace zlas

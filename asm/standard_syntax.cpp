@@ -1,0 +1,114 @@
+// The standard syntax: its statement reader and parser.
+#include <string>
+
+#include "asm/syntax.h"
+
+namespace zlas {
+
+namespace {
+
+// Whether the statement is a .RADIX, whose number is always decimal.
+bool names_radix(const std::vector<Token>& t) {
+  for (size_t i = 0; i < 3 && t[i].kind != TokenKind::End; ++i)
+    if (t[i].kind == TokenKind::Name && equals_upper(t[i].text, ".RADIX")) return true;
+  return false;
+}
+
+bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
+  if (!s.text.empty() && s.text[0] == '*' && s.column0 == 1) {  // a comment line
+    s.tokens.assign(1, Token{});
+    return false;
+  }
+  s.tokens = tokenize(s.text, s.column0, radix, errors);
+  if (radix != 10 && names_radix(s.tokens)) {
+    // The radix is written in decimal, whatever the radix in force.
+    errors.clear();
+    s.tokens = tokenize(s.text, s.column0, 10, errors);
+  }
+  return true;
+}
+
+bool names_symbol(Directive d) { return d == Directive::Equ || d == Directive::Set || d == Directive::Macro; }
+
+// In Z80 mnemonics, SET followed by operands with a comma is the bit
+// instruction SET b,r, label or not.
+bool set_is_instruction(const Statement& s, const Vocabulary& vocabulary, size_t operands) {
+  return vocabulary.is_mnemonic("SET") && s.rest_text(operands).find(',') != std::string_view::npos;
+}
+
+void parse_statement(Statement& s, const Vocabulary& vocabulary) {
+  const std::vector<Token>& t = s.tokens;
+  if (t[0].kind == TokenKind::End) return;
+
+  // name EQU value, name SET value, name = value, name MACRO params
+  if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End) {
+    const std::string second = t[1].kind == TokenKind::Name ? upper(t[1].text) : std::string(t[1].text);
+    Directive d = second == "=" ? Directive::Set : vocabulary.directive(second);
+    if (d == Directive::Set && second == "SET" && set_is_instruction(s, vocabulary, 2)) d = Directive::None;
+    if (names_symbol(d)) {
+      s.label_form = LabelForm::Plain;
+      s.label = 0;
+      s.label_names_directive = true;
+      s.operation = Operation::Directive;
+      s.directive = d;
+      s.operation_token = 1;
+      s.operation_column = t[1].column;
+      s.operands = 2;
+      return;
+    }
+  }
+  size_t pos = 0;
+  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::"))) {
+    s.label_form = t[1].is("::") ? LabelForm::Public : LabelForm::Plain;
+    pos = 2;
+  } else if (t[0].kind == TokenKind::Name && t[1].is("##")) {
+    s.label_form = LabelForm::External;
+    pos = 2;
+  } else if (t[0].kind == TokenKind::Name && t[0].column == 1) {
+    const std::string word = upper(t[0].text);
+    if (vocabulary.directive(word) == Directive::None && !vocabulary.is_mnemonic(word) && !vocabulary.is_macro(word)) {
+      s.label_form = LabelForm::Plain;
+      pos = 1;
+    }
+  }
+  s.label = 0;
+  if (t[pos].kind == TokenKind::End) return;
+  s.operation_token = pos;
+  s.operation_column = t[pos].column;
+  s.operands = pos + 1;
+  if (t[pos].kind != TokenKind::Name) {
+    s.operation = Operation::NotAName;
+    return;
+  }
+  s.mnemonic = upper(t[pos].text);
+  const Directive d = vocabulary.directive(s.mnemonic);
+  // label: EQU value
+  if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
+    s.label_names_directive = true;
+    s.operation = Operation::Directive;
+    s.directive = d;
+    return;
+  }
+  // A macro of the source's own is called even where its name is also a
+  // directive of ours (WORD, BYTE...); the words that shape blocks and
+  // conditionals keep their meaning. SET without a name before it is the
+  // Z80 instruction.
+  const bool macro = vocabulary.is_macro(s.mnemonic);
+  if (macro && !shapes_blocks(d)) {
+    s.operation = Operation::MacroCall;
+  } else if (d != Directive::None && !(d == Directive::Set && vocabulary.is_mnemonic(s.mnemonic))) {
+    s.operation = Operation::Directive;
+    s.directive = d;
+  } else {
+    s.operation = macro ? Operation::MacroCall : Operation::Instruction;
+  }
+}
+
+}  // namespace
+
+const Syntax& standard_syntax() {
+  static const Syntax kSyntax{find_directive, read_statement, parse_statement};
+  return kSyntax;
+}
+
+}  // namespace zlas
