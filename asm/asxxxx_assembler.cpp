@@ -11,6 +11,7 @@
 #include "asm/asxxxx_lexer.h"
 #include "asm/asxxxx_operands.h"
 #include "asm/diagnostics.h"
+#include "asm/field_rules.h"
 #include "asm/listing.h"
 #include "asm/object_output.h"
 #include "asm/source.h"
@@ -347,8 +348,7 @@ void AsxAssembler::emit_word(const Value& v) {
 }
 
 void AsxAssembler::emit_byte(const Value& v, int column) {
-  if (v.is_absolute() && v.offset > 0xFF && v.offset < 0xFF00)
-    error(column, "value " + std::to_string(v.offset) + " does not fit in a byte");
+  if (const auto fault = byte_fault(v)) error(column, *fault);
   if (v.is_absolute())
     add_field(Field{Field::Literal, 0, static_cast<uint8_t>(v.offset & 0xFF), {}});
   else
@@ -357,24 +357,15 @@ void AsxAssembler::emit_byte(const Value& v, int column) {
 }
 
 void AsxAssembler::emit_displacement(const Value& v, int column) {
-  if (!v.is_absolute()) {
-    error(column, "an index displacement must be a constant");
-    return emit_literal(0);
-  }
-  const auto d = static_cast<int16_t>(v.offset);
-  if (d < -128 || d > 127) error(column, "index displacement " + std::to_string(d) + " is outside -128..127");
-  emit_literal(static_cast<uint8_t>(v.offset & 0xFF));
+  if (const auto fault = displacement_fault(v)) error(column, *fault);
+  emit_literal(v.is_absolute() ? static_cast<uint8_t>(v.offset & 0xFF) : 0);
 }
 
 void AsxAssembler::emit_relative(const Value& target, int column) {
-  const Value here = location_value(area().pc);
-  const bool local = target.base == here.base && target.base != Base::Linker &&
-                     (target.base != Base::Symbol || target.symbol == here.symbol);
-  if (local) {
-    const auto d = static_cast<int16_t>(static_cast<uint16_t>(target.offset - (here.offset + 1)));
-    if (d < -128 || d > 127)
-      error(column, "relative jump out of range (" + std::to_string(d) + " bytes; -128..127 reach)");
-    return emit_literal(static_cast<uint8_t>(d & 0xFF));
+  const RelativeJump j = relative_jump(target, location_value(area().pc));
+  if (j.known) {
+    if (j.fault) error(column, *j.fault);
+    return emit_literal(j.displacement);
   }
   add_field(Field{Field::Branch, 0, 0, target});
   advance(1);
