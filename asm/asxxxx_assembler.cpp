@@ -11,7 +11,9 @@
 #include "asm/asxxxx_lexer.h"
 #include "asm/asxxxx_operands.h"
 #include "asm/diagnostics.h"
+#include "asm/emission.h"
 #include "asm/field_rules.h"
+#include "asm/line_reader.h"
 #include "asm/listing.h"
 #include "asm/object_output.h"
 #include "asm/source.h"
@@ -27,7 +29,7 @@ constexpr uint32_t kAreaLimit = 0x10000;
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 // What pass 2 emits into an area, kept until the layout's order writes it.
-struct Field {
+struct Emitted {
   enum Kind : uint8_t { Literal, Word, Byte, Branch } kind;
   uint32_t offset;
   uint8_t literal;
@@ -39,7 +41,7 @@ struct AreaState {
   Area area;
   uint32_t pc = 0;
   bool seen_this_pass = false;
-  std::vector<Field> fields;  // pass 2
+  std::vector<Emitted> fields;  // pass 2
 };
 
 enum class SymKind : uint8_t { Undefined, Label, Equate };
@@ -84,9 +86,55 @@ class AsxEmitter final : public Emitter {
   AsxAssembler& a_;
 };
 
+// The first pass's emission: every byte and field moves its area's location
+// on; the names a field uses are noted (those defined nowhere become
+// externals), nothing is evaluated.
+class AreaSizes final : public Emission {
+ public:
+  explicit AreaSizes(AsxAssembler& a) : a_(a) {}
+  void begin_statement() override {}
+  void end_statement() override {}
+  void literal(uint8_t) override;
+  void field(Field kind, const Expr& e) override;
+  void fill(uint32_t count, const Value&, int) override { reserve(count); }
+  void reserve(uint32_t count) override;
+  void source_line(const SourceLine&) override {}
+  void list_address() override {}
+  void list_value(const Value&) override {}
+  void set_title(const std::string&) override {}
+  void set_subtitle(const std::string&) override {}
+  void new_page() override {}
+
+ private:
+  AsxAssembler& a_;
+};
+
+// The second pass's emission: every field evaluated and kept, with its
+// offset, in its area (written out in the layout's order after the pass),
+// and listed when a listing is made.
+class AreaFields final : public Emission {
+ public:
+  explicit AreaFields(AsxAssembler& a) : a_(a) {}
+  void begin_statement() override {}
+  void end_statement() override {}
+  void literal(uint8_t b) override;
+  void field(Field kind, const Expr& e) override;
+  void fill(uint32_t count, const Value& v, int column) override;
+  void reserve(uint32_t count) override;
+  void source_line(const SourceLine& line) override;
+  void list_address() override {}
+  void list_value(const Value&) override {}
+  void set_title(const std::string&) override {}
+  void set_subtitle(const std::string&) override {}
+  void new_page() override {}
+
+ private:
+  AsxAssembler& a_;
+};
+
 class AsxAssembler final : public EvalEnv {
  public:
-  explicit AsxAssembler(const Options& o) : opt_(o), diag_(sources_), emitter_(*this) {}
+  explicit AsxAssembler(const Options& o) : opt_(o), diag_(sources_), emitter_(*this), sizes_(*this), fields_(*this) {}
 
   AssemblyResult run();
 
@@ -95,10 +143,15 @@ class AsxAssembler final : public EvalEnv {
   Value location() override { return location_value(statement_pc_); }
   void error(int column, const std::string& message) override { diag_.error(at(column), message); }
 
-  // Emission, from the emitter.
-  bool second_pass() const { return pass_ == 2; }
-  Value eval(int handle) { return evaluate(ops_.exprs[static_cast<size_t>(handle)], *this); }
-  int expr_column(int handle) const { return ops_.exprs[static_cast<size_t>(handle)].column; }
+  // Emission, from the emitter and the emissions.
+  Emission& emission() { return *emit_; }
+  const Expr& expr_of(int handle) const { return ops_.exprs[static_cast<size_t>(handle)]; }
+  Value eval(int handle) { return evaluate(expr_of(handle), *this); }
+  void note_names(const Expr& e);
+  void advance(uint32_t n);
+  void list_line(int number, const std::string& text) {
+    if (listing_) listing_->line(number, false, text);
+  }
   void emit_literal(uint8_t b);
   void emit_word(const Value& v);
   void emit_byte(const Value& v, int column);
@@ -126,9 +179,8 @@ class AsxAssembler final : public EvalEnv {
   bool value_at(const std::vector<Token>& t, size_t& pos, Value& v);
   bool known_constant(const std::vector<Token>& t, size_t& pos, uint32_t& out, const char* what);
   bool expect_end(const std::vector<Token>& t, size_t pos);
-  void advance(uint32_t n);
   bool check_bytes_allowed();
-  void add_field(Field f);
+  void add_field(Emitted f);
 
   void between_passes();
   void check_symbols();
@@ -159,30 +211,49 @@ class AsxAssembler final : public EvalEnv {
   bool module_named_ = false;
   AsxOperands ops_;
   std::unique_ptr<Listing> listing_;  // pass 2, when asked for
+  AreaSizes sizes_;
+  AreaFields fields_;
+  Emission* emit_ = &sizes_;  // where this pass puts what statements make
 };
 
 // ---- the emitter ----
 
-void AsxEmitter::byte(uint8_t b) { a_.emit_literal(b); }
-
-void AsxEmitter::imm8(const Operand& op) {
-  if (!a_.second_pass()) return a_.emit_literal(0);
-  a_.emit_byte(a_.eval(op.expr), a_.expr_column(op.expr));
-}
-
-void AsxEmitter::imm16(const Operand& op) {
-  if (!a_.second_pass()) return a_.emit_word(Value{});
-  a_.emit_word(a_.eval(op.expr));
-}
+void AsxEmitter::byte(uint8_t b) { a_.emission().literal(b); }
+void AsxEmitter::imm8(const Operand& op) { a_.emission().field(Field::Byte, a_.expr_of(op.expr)); }
+void AsxEmitter::imm16(const Operand& op) { a_.emission().field(Field::Word, a_.expr_of(op.expr)); }
+void AsxEmitter::rel8(const Operand& op) { a_.emission().field(Field::Relative, a_.expr_of(op.expr)); }
 
 void AsxEmitter::disp8(const Operand& op) {
-  if (!op.has_expr || !a_.second_pass()) return a_.emit_literal(0);
-  a_.emit_displacement(a_.eval(op.expr), a_.expr_column(op.expr));
+  if (!op.has_expr) return a_.emission().literal(0);
+  a_.emission().field(Field::Displacement, a_.expr_of(op.expr));
 }
 
-void AsxEmitter::rel8(const Operand& op) {
-  if (!a_.second_pass()) return a_.emit_literal(0);
-  a_.emit_relative(a_.eval(op.expr), a_.expr_column(op.expr));
+// ---- the two emissions ----
+
+void AreaSizes::literal(uint8_t) { a_.advance(1); }
+void AreaSizes::reserve(uint32_t count) { a_.advance(count); }
+
+void AreaSizes::field(Field kind, const Expr& e) {
+  a_.note_names(e);
+  a_.advance(field_size(kind));
+}
+
+void AreaFields::literal(uint8_t b) { a_.emit_literal(b); }
+void AreaFields::reserve(uint32_t count) { a_.advance(count); }
+void AreaFields::source_line(const SourceLine& line) { a_.list_line(line.at.line, line.text); }
+
+void AreaFields::field(Field kind, const Expr& e) {
+  const Value v = evaluate(e, a_);
+  switch (kind) {
+    case Field::Byte: return a_.emit_byte(v, e.column);
+    case Field::Word: return a_.emit_word(v);
+    case Field::Displacement: return a_.emit_displacement(v, e.column);
+    case Field::Relative: return a_.emit_relative(v, e.column);
+  }
+}
+
+void AreaFields::fill(uint32_t count, const Value& v, int column) {
+  for (uint32_t i = 0; i < count; ++i) a_.emit_byte(v, column);
 }
 
 int32_t AsxEmitter::constant(const Operand& op) {
@@ -190,7 +261,7 @@ int32_t AsxEmitter::constant(const Operand& op) {
   const Value v = a_.eval(op.expr);
   if (!v.known) return 0;
   if (!v.is_absolute()) {
-    a_.error(a_.expr_column(op.expr), "this operand must be a constant");
+    a_.error(a_.expr_of(op.expr).column, "this operand must be a constant");
     return 0;
   }
   return v.offset;
@@ -286,6 +357,11 @@ char mark_of(const Value& v) {
   return ' ';
 }
 
+void AsxAssembler::note_names(const Expr& e) {
+  for (const ExprNode& n : e.nodes)
+    if (n.kind == ExprNode::Symbol) symbol(n.name);
+}
+
 void AsxAssembler::advance(uint32_t n) {
   AreaState& a = area();
   const bool was_inside = a.pc <= kAreaLimit;
@@ -319,17 +395,16 @@ bool AsxAssembler::check_bytes_allowed() {
   return false;
 }
 
-void AsxAssembler::add_field(Field f) {
-  if (pass_ != 2) return;
+void AsxAssembler::add_field(Emitted f) {
   AreaState& a = area();
   if (listing_) {
     const Value here = location_value(a.pc);
     listing_->location(here.offset, mark_of(here));
-    if (f.kind == Field::Literal)
+    if (f.kind == Emitted::Literal)
       listing_->field(f.literal, 1, ' ');
     else
-      listing_->field(static_cast<uint16_t>(f.kind == Field::Word ? f.value.offset : f.value.offset & 0xFF),
-                      f.kind == Field::Word ? 2 : 1, mark_of(f.value));
+      listing_->field(static_cast<uint16_t>(f.kind == Emitted::Word ? f.value.offset : f.value.offset & 0xFF),
+                      f.kind == Emitted::Word ? 2 : 1, mark_of(f.value));
   }
   if (a.pc >= kAreaLimit) return;
   f.offset = a.pc;
@@ -338,21 +413,21 @@ void AsxAssembler::add_field(Field f) {
 }
 
 void AsxAssembler::emit_literal(uint8_t b) {
-  add_field(Field{Field::Literal, 0, b, {}});
+  add_field(Emitted{Emitted::Literal, 0, b, {}});
   advance(1);
 }
 
 void AsxAssembler::emit_word(const Value& v) {
-  add_field(Field{Field::Word, 0, 0, v});
+  add_field(Emitted{Emitted::Word, 0, 0, v});
   advance(2);
 }
 
 void AsxAssembler::emit_byte(const Value& v, int column) {
   if (const auto fault = byte_fault(v)) error(column, *fault);
   if (v.is_absolute())
-    add_field(Field{Field::Literal, 0, static_cast<uint8_t>(v.offset & 0xFF), {}});
+    add_field(Emitted{Emitted::Literal, 0, static_cast<uint8_t>(v.offset & 0xFF), {}});
   else
-    add_field(Field{Field::Byte, 0, 0, v});
+    add_field(Emitted{Emitted::Byte, 0, 0, v});
   advance(1);
 }
 
@@ -367,7 +442,7 @@ void AsxAssembler::emit_relative(const Value& target, int column) {
     if (j.fault) error(column, *j.fault);
     return emit_literal(j.displacement);
   }
-  add_field(Field{Field::Branch, 0, 0, target});
+  add_field(Emitted{Emitted::Branch, 0, 0, target});
   advance(1);
 }
 
@@ -412,6 +487,7 @@ AssemblyResult AsxAssembler::run() {
 
 void AsxAssembler::run_pass(int pass) {
   pass_ = pass;
+  emit_ = pass == 1 ? static_cast<Emission*>(&sizes_) : &fields_;
   diag_.set_muted(pass == 1);
   scope_ = 0;
   for (AreaState& a : areas_) {
@@ -428,7 +504,7 @@ void AsxAssembler::run_pass(int pass) {
   for (size_t n = 1; n <= lines; ++n) {
     line_ = static_cast<int>(n);
     const std::string_view text = sources_.line(file_, line_);
-    if (listing_) listing_->line(line_, false, std::string(text));
+    if (listing_) emit_->source_line(SourceLine{std::string(text), at(0), false});
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos || text[first] == ';') continue;  // blank, or a comment alone
     errors.clear();
@@ -562,7 +638,7 @@ void AsxAssembler::directive(const std::vector<Token>& t, size_t pos) {
   } else if (d == ".ds") {
     uint32_t n = 0;
     if (!known_constant(t, pos, n, "the size of .ds") || !expect_end(t, pos)) return;
-    advance(n);
+    emit_->reserve(n);
   } else if (d == ".org") {
     if (area().area.kind != AreaKind::Absolute)
       return statement_error(".org belongs in an (ABS) area; area " + area().area.name + " is placed by the linker");
@@ -609,16 +685,13 @@ void AsxAssembler::data(const std::vector<Token>& t, size_t pos, bool words) {
     if (t[pos].is("#")) ++pos;
     if (t[pos].kind == TokenKind::String)
       return diag_.error(at(t[pos].column), "a string goes in .ascii, not in " + std::string(words ? ".dw" : ".db"));
-    const int column = t[pos].column;
-    Value v;
-    if (!value_at(t, pos, v)) return;
-    if (!allowed) {
+    Expr e;
+    ExprError err;
+    if (!parse_asxxxx_expression(t, pos, e, err)) return diag_.error(at(err.column), err.message);
+    if (allowed)
+      emit_->field(words ? Field::Word : Field::Byte, e);
+    else
       advance(words ? 2 : 1);
-    } else if (words) {
-      emit_word(v);
-    } else {
-      emit_byte(v, column);
-    }
     if (t[pos].kind == TokenKind::End) return;
     if (!t[pos].is(",")) return (void)expect_end(t, pos);
     ++pos;
@@ -630,7 +703,7 @@ void AsxAssembler::ascii(const std::vector<Token>& t, size_t pos) {
   const bool allowed = check_bytes_allowed();
   for (const char c : t[pos].str) {
     if (allowed)
-      emit_literal(static_cast<uint8_t>(c));
+      emit_->literal(static_cast<uint8_t>(c));
     else
       advance(1);
   }
@@ -651,12 +724,6 @@ void AsxAssembler::instruction(const std::vector<Token>& t, size_t pos) {
       return statement_error("the value " + quoted(o.op.text) + " is written #" + o.op.text + " in SDCC assembly");
     if (o.immediate && jumps(mnemonic)) return statement_error("a jump target takes no '#': " + quoted(o.op.text));
   }
-  // The first pass meets every name an instruction uses: those defined
-  // nowhere are the module's externals.
-  if (pass_ == 1)
-    for (const Expr& e : ops_.exprs)
-      for (const ExprNode& n : e.nodes)
-        if (n.kind == ExprNode::Symbol) symbol(n.name);
   std::vector<Operand> shapes;
   for (const AsxOperand& o : ops_.operands) shapes.push_back(o.op);
   if (!check_bytes_allowed()) {
@@ -763,14 +830,14 @@ void AsxAssembler::write_module(AssemblyResult& result) {
   const std::string module_stored = objfmt::stored_name(module_name_);
   ObjectWriter writer(module_stored);
   bool behind = false;
-  const auto put = [&](Stream stream, uint32_t base, const Field& f) {
+  const auto put = [&](Stream stream, uint32_t base, const Emitted& f) {
     const Place p{stream, 0, static_cast<uint16_t>(base + f.offset)};
     bool written = true;
     switch (f.kind) {
-      case Field::Literal: written = writer.literal(p, f.literal); break;
-      case Field::Word: written = writer.word(p, f.value); break;
-      case Field::Byte: written = writer.byte(p, f.value); break;
-      case Field::Branch: written = writer.branch(p, f.value); break;
+      case Emitted::Literal: written = writer.literal(p, f.literal); break;
+      case Emitted::Word: written = writer.word(p, f.value); break;
+      case Emitted::Byte: written = writer.byte(p, f.value); break;
+      case Emitted::Branch: written = writer.branch(p, f.value); break;
     }
     if (!written && !behind)
       diag_.error(Position{file_, f.line, 0, -1}, "internal fault: the areas' bytes overlap in the layout");
@@ -783,11 +850,11 @@ void AsxAssembler::write_module(AssemblyResult& result) {
   std::stable_sort(code.begin(), code.end(),
                    [](const AreaState* x, const AreaState* y) { return x->area.base < y->area.base; });
   for (const AreaState* a : code)
-    for (const Field& f : a->fields) put(Stream::Code, a->area.base, f);
-  if (layout_.has_init_routine) put(Stream::Code, 0, Field{Field::Literal, layout_.code - 1, 0xC9, {}});  // RET
+    for (const Emitted& f : a->fields) put(Stream::Code, a->area.base, f);
+  if (layout_.has_init_routine) put(Stream::Code, 0, Emitted{Emitted::Literal, layout_.code - 1, 0xC9, {}});  // RET
   for (const AreaState& a : areas_)
     if (a.area.kind == AreaKind::Initializer)
-      for (const Field& f : a.fields) put(Stream::Data, 0, f);
+      for (const Emitted& f : a.fields) put(Stream::Data, 0, f);
   if (behind) return;
 
   objfmt::NameMap map;
