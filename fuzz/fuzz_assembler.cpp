@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.dialect = size % 2 ? zlas::Dialect::Z80 : zlas::Dialect::I8080;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (size % 3 == 2 || zlas::looks_like_asxxxx(text)) {
-    options.want_listing = false;
     options.sdcc = true;
     zlas::assemble_asxxxx(options);
   } else {
