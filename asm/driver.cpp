@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "asm/assembler.h"
@@ -75,8 +76,13 @@ int run_zlas(const std::vector<std::string>& args) {
 
   if (!o.sdcc && !o.dialect_given) o.sdcc = looks_like_asxxxx(source_head(o.source));
   // SDCC assembly keeps its long names beside the object.
-  const std::string names_path = o.sdcc ? objfmt::names_path_for(o.output) : std::string();
-  if (o.sdcc && (names_file(names_path, o.output) || names_file(names_path, o.source) ||
+  // An object written to a device or FIFO (-o /dev/null) has no file to
+  // keep names beside.
+  std::error_code ec;
+  const bool beside =
+      o.sdcc && (!std::filesystem::exists(o.output, ec) || std::filesystem::is_regular_file(o.output, ec));
+  const std::string names_path = beside ? objfmt::names_path_for(o.output) : std::string();
+  if (beside && (names_file(names_path, o.output) || names_file(names_path, o.source) ||
                  (o.want_listing && names_file(names_path, o.listing)))) {
     std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names_path.c_str(),
                  names_file(names_path, o.output)   ? "object module"
@@ -98,9 +104,9 @@ int run_zlas(const std::vector<std::string>& args) {
   if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) status = 1;
   // A module that cannot be written leaves the old one as it was.
   if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) status = 1;
-  if (status == 0 && r.has_names && !write_file(names_path, r.names.data(), r.names.size())) status = 1;
+  if (status == 0 && beside && r.has_names && !write_file(names_path, r.names.data(), r.names.size())) status = 1;
   if (r.errors > 0) objfmt::remove_stale_output(o.output);
-  if (r.errors > 0 && r.has_names) objfmt::remove_stale_output(names_path);
+  if (r.errors > 0 && beside && r.has_names) objfmt::remove_stale_output(names_path);
   return status;
 }
 

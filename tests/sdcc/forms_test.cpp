@@ -3,6 +3,9 @@
 // The expected text is written out by hand from the Z80's encodings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 
 #include "tests/asm/zlas_run.h"
@@ -197,6 +200,20 @@ TEST(AsxxxxNames, AModuleOfShortNamesGetsAnEmptyNamesFile) {
   const zlastest::ZlasRun r = zlastest::run_zlas(sb, {"t.s"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(testsupport::to_string(sb.read("t.names")), "");
+}
+
+// An object module written to a device has no names file beside it.
+TEST(AsxxxxNames, NoNamesFileBesideADevice) {
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/zero", &st), 0);
+  ASSERT_TRUE(S_ISCHR(st.st_mode)) << "/dev/zero is no character device on this machine";
+  testsupport::Sandbox sb;
+  sb.write("t.s", "\t.module t\n\tcall ___sdcc_call_hl\n");
+  const zlastest::ZlasRun r = zlastest::run_zlas(sb, {"-o", "/dev/zero", "t.s"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists("/dev/zero.names"));
+  EXPECT_FALSE(sb.exists("t.names"));
 }
 
 }  // namespace
