@@ -41,7 +41,8 @@ class Passes {
   void end_pass();
   void define_command_line_symbols();
   void on_frame_end(size_t depth, const Position& end);
-  void process_line(const SourceLine& line);
+  void process_line(const SourceLine& written);
+  void report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults);
   void defer_rest_of_line(const SourceLine& line, int offset);
   bool comment_block_line(std::string_view text);
   bool listing_control_line(std::string_view text);
@@ -50,6 +51,7 @@ class Passes {
   void finish_module(ObjectWriter& writer);
 
   Assembly a_;
+  SourceLine line_;  // the line being assembled, as its family reads it
 };
 
 AssemblyResult Passes::run() {
@@ -63,8 +65,12 @@ AssemblyResult Passes::run() {
       a_.diag.error(Position{a_.main_file, 1, 1, -1}, "not assembly source: the file holds binary data");
     } else {
       a_.module_name = base_name(a_.options.source).substr(0, 8);
+      a_.family = a_.options.family ? *a_.options.family
+                                    : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
+      a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
       SizeCounter sizes(a_);
       run_pass(1, sizes);
+      a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();
       a_.segments.fix_absolute_base();
       a_.symbols.assign_records();
       if (a_.options.want_listing) {
@@ -195,10 +201,29 @@ void Passes::define_command_line_symbols() {
   }
 }
 
-void Passes::process_line(const SourceLine& line) {
+// Whether the statement at `column` of the line as written follows a `;`:
+// in the system family, a `!` in a comment starts one.
+bool follows_comment(std::string_view written, int column) {
+  QuoteScanner strings;
+  for (size_t i = 0; i + 1 < static_cast<size_t>(column) && i < written.size(); ++i) {
+    if (strings.take(written, i)) continue;
+    if (written[i] == ';') return true;
+  }
+  return false;
+}
+
+void Passes::process_line(const SourceLine& written) {
   const ListingControls& shown = a_.listing;
-  if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!line.expanded || shown.expansions))
-    a_.emit->source_line(line);
+  if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!written.expanded || shown.expansions))
+    a_.emit->source_line(written);
+  std::vector<TextFault> faults;
+  line_ = written;
+  // An expansion's lines are made of lines already read so (the body and
+  // the call): they are not read twice.
+  if (!written.expanded) line_.text = classic_line(written.text, a_.family, faults);
+  const SourceLine& line = line_;
+  // A body's line is read once, as it is collected: its faults are told then.
+  if (!faults.empty()) report_text_faults(line, faults);
   if (a_.blocks.collecting) return collect_line(a_, line);
   a_.stmt.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
@@ -212,9 +237,28 @@ void Passes::process_line(const SourceLine& line) {
       part.text.assign(piece.text);
       collect_line(a_, part);
     } else {
+      const int errors = a_.diag.error_count();
       process_statement(piece.text, piece.column0, line);
+      if (a_.diag.error_count() > errors && follows_comment(written.text, piece.column0)) {
+        Position p = line.at;
+        p.column = piece.column0 - 1;
+        a_.diag.note(p,
+                     "this '!' in a comment starts a statement, as in the 8080 system assemblers (--style "
+                     "relocating reads it as comment)");
+      }
     }
     if (a_.reader.depth() > frames && k + 1 < pieces.size()) return defer_rest_of_line(line, pieces[k + 1].column0 - 1);
+  }
+}
+
+// Bytes no statement may hold (control bytes, unknown escapes), in a line
+// that is assembled: a line in a .COMMENT block or a false branch is not.
+void Passes::report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults) {
+  if (a_.comment_delimiter || !a_.conditionals.active()) return;
+  for (const TextFault& f : faults) {
+    Position p = line.at;
+    p.column = f.column;
+    a_.diag.error(p, f.message);
   }
 }
 

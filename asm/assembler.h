@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "asm/isa.h"
+#include "asm/source_family.h"
 
 namespace zlas {
 
@@ -18,8 +20,9 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;
-  bool dialect_given = false;  // --8080 or --z80 was given
-  bool sdcc = false;           // SDCC's assembly (--sdcc, or told by the content)
+  bool dialect_given = false;          // --8080 or --z80 was given
+  bool sdcc = false;                   // SDCC's assembly (--sdcc, or told by the content)
+  std::optional<SourceFamily> family;  // --style; otherwise the source tells
 };
 
 struct AssemblyResult {

@@ -6,12 +6,15 @@ namespace zlas {
 Value Assembly::symbol_value(const ExprNode& node) {
   Symbol& s = symbols.get(node.name);
   switch (s.kind) {
-    case SymbolKind::Undefined:
+    case SymbolKind::Undefined: {
+      uint16_t named = 0;
+      if (dialect == Dialect::I8080 && name_value_8080(upper(node.name), named)) return Value::absolute(named);
       if (final_pass()) {
         error(node.column, "undefined symbol " + quoted(node.name));
         return Value::absolute(0);
       }
       return Value::unknown();
+    }
     case SymbolKind::Label:
     case SymbolKind::Variable:
       if (!s.value.known && final_pass()) {

@@ -56,6 +56,8 @@ class Assembly final : public EvalEnv, public Vocabulary {
   int main_file = -1;
   int pass = 0;  // 1 or 2
   Dialect dialect = Dialect::I8080;
+  SourceFamily family = SourceFamily::Relocating;
+  bool mixes_code_kinds = false;  // the first pass gave both absolute and relocatable code
   int radix = 10;
   std::string module_name;
   std::optional<Value> entry;  // END's start address

@@ -93,8 +93,14 @@ void collect_line(Assembly& a, const SourceLine& line) {
       ++c.depth;
       break;
     }
-    if (d == Directive::Endm && i == pos) {
-      if (--c.depth == 0) return finish_collecting(a);
+    // ENDM, after a label or none: the label is the body's last line, so
+    // that each expansion defines it where the expansion ends.
+    if (d == Directive::Endm && (i == pos || (pos == 0 && t[0].column == 1))) {
+      if (--c.depth == 0) {
+        const size_t label_end = static_cast<size_t>(t[i].column - 1);
+        if (i > 0) c.body->push_back(BodyLine{std::string(text.substr(0, label_end)), line.at});
+        return finish_collecting(a);
+      }
       break;
     }
   }

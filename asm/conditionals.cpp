@@ -5,6 +5,7 @@
 
 #include "asm/assembly.h"
 #include "asm/macros.h"
+#include "asm/syntax.h"
 
 namespace zlas {
 
@@ -18,8 +19,13 @@ bool condition(Assembly& a, Directive d, size_t pos) {
     case Directive::If:
     case Directive::Iff: {
       Value v;
-      if (a.parse_value(pos, v) && a.expect_end(pos) && a.require_known(v, s.exprs.back().column, "an IF condition"))
-        truth = v.offset != 0;
+      if (!a.parse_value(pos, v) || !a.expect_end(pos)) return false;
+      // A name defined further on has no value yet in the first pass: the
+      // condition is taken as false there, and the second pass decides with
+      // every value known. Should that change the layout, the first label
+      // that moves is a phase error.
+      if (!v.known && a.pass == 1) return d == Directive::Iff;
+      if (a.require_known(v, s.exprs.back().column, "an IF condition")) truth = v.offset != 0;
       return d == Directive::Iff ? !truth : truth;
     }
     case Directive::If1: return a.pass == 1;
@@ -78,7 +84,10 @@ void skipped_statement(Assembly& a) {
   Statement& s = a.stmt;
   const std::vector<Token>& t = s.tokens;
   size_t pos = 0;
-  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::"))) pos = 2;
+  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::")))
+    pos = 2;
+  else if (label_without_colon(s, a))
+    pos = 1;
   for (size_t i = pos; i <= pos + 1 && t[i].kind == TokenKind::Name; ++i) {
     const Directive d = a.directive(upper(t[i].text));
     if (is_conditional(d)) {

@@ -62,6 +62,13 @@ void Diagnostics::warning(const Position& at, const std::string& message) {
   report(at, "warning", message);
 }
 
+void Diagnostics::note(const Position& at, const std::string& message) {
+  if (muted_) return;
+  const std::string text = where(at) + ": note: " + message + "\n";
+  std::fputs(text.c_str(), stderr);
+  if (listener) listener(text);
+}
+
 std::string hex4(uint32_t address) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(address & 0xFFFF));

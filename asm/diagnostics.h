@@ -32,6 +32,8 @@ class Diagnostics {
 
   void error(const Position& at, const std::string& message);
   void warning(const Position& at, const std::string& message);
+  // A note on the message before it (dropped while muted).
+  void note(const Position& at, const std::string& message);
   [[noreturn]] void fatal(const Position& at, const std::string& message);
   // A message about the command line or a file as a whole: `zlas: error: text`.
   void error(const std::string& message);

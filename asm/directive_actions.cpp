@@ -33,10 +33,18 @@ void external_names(Assembly& a, size_t pos, const Token*) { declare_external(a,
 
 // ---- data ----
 
+// In the system family `$` in a list of data is the address of the item
+// it stands in (DB 18H,X-$-1 is a relative jump to X), elsewhere the
+// address of the statement.
+void locate_item(Assembly& a) {
+  if (a.family == SourceFamily::System) a.stmt.start = a.segments.current().pc;
+}
+
 void data_bytes(Assembly& a, size_t pos, bool last_char_high) {
   const std::vector<Token>& t = a.stmt.tokens;
   if (t[pos].kind == TokenKind::End) return a.statement_error("DB needs a value");
   for (;;) {
+    locate_item(a);
     if (t[pos].kind == TokenKind::String && (t[pos + 1].is(",") || t[pos + 1].kind == TokenKind::End)) {
       const std::string& s = t[pos].str;
       for (size_t i = 0; i < s.size(); ++i) {
@@ -62,6 +70,7 @@ void dw(Assembly& a, size_t pos, const Token*) {
   const std::vector<Token>& t = a.stmt.tokens;
   if (t[pos].kind == TokenKind::End) return a.statement_error("DW needs a value");
   for (;;) {
+    locate_item(a);
     int handle = -1;
     if (!a.parse_expr_at(pos, handle)) return;
     a.emit->field(Field::Word, a.stmt.exprs[static_cast<size_t>(handle)]);
@@ -199,11 +208,16 @@ void end(Assembly& a, size_t pos, const Token*) {
 
 void include_file(Assembly& a, size_t pos, bool maclib) {
   std::string name(a.stmt.rest_text(pos));
+  // A name not in quotes ends at a blank or a comment.
+  if (!name.empty() && name[0] != '\'' && name[0] != '"') name = name.substr(0, name.find_first_of(" \t;"));
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
   name = unquoted(name);
   if (name.empty()) return a.statement_error(maclib ? "MACLIB needs a name" : "INCLUDE needs a file name");
   if (maclib && name.find('.') == std::string::npos) name += ".LIB";
-  const std::string path = find_include(name, a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
+  std::string path = find_include(name, a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
+  // INCLUDE NAME without an extension reads NAME.MAC where NAME is not found.
+  if (path.empty() && !maclib && name.find('.') == std::string::npos)
+    path = find_include(name + ".MAC", a.sources.file(a.stmt.at.file).path, a.options.include_dirs);
   const int file = path.empty() ? -1 : a.sources.load(path);
   const Position at = a.stmt.column(a.stmt.operation_column);
   if (file < 0) return a.diag.error(at, "cannot open include file " + quoted(name));

@@ -74,7 +74,7 @@ int run_zlas(const std::vector<std::string>& args) {
     return 1;
   }
 
-  if (!o.sdcc && !o.dialect_given) o.sdcc = looks_like_asxxxx(source_head(o.source));
+  if (!o.sdcc && !o.dialect_given && !o.family) o.sdcc = looks_like_asxxxx(source_head(o.source));
   // SDCC assembly keeps its long names beside the object.
   // An object written to a device or FIFO (-o /dev/null) has no file to
   // keep names beside.

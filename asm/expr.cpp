@@ -15,12 +15,13 @@ struct OpWord {
 
 // Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
 // then the unary operators.
-constexpr std::array<OpWord, 25> kBinary{{
-    {"OR", Op::Or, 1}, {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},    {"^", Op::Xor, 1}, {"AND", Op::And, 2},
-    {"&", Op::And, 2}, {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4},   {"LT", Op::Lt, 4}, {"LE", Op::Le, 4},
-    {"GT", Op::Gt, 4}, {"GE", Op::Ge, 4},   {"==", Op::Eq, 4},   {"<>", Op::Ne, 4}, {"<", Op::Lt, 4},
-    {"<=", Op::Le, 4}, {">", Op::Gt, 4},    {">=", Op::Ge, 4},   {"+", Op::Add, 5}, {"-", Op::Sub, 5},
-    {"*", Op::Mul, 6}, {"/", Op::Div, 6},   {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6}, {"SHL", Op::Shl, 6},
+constexpr std::array<OpWord, 26> kBinary{{
+    {"OR", Op::Or, 1},   {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},  {"^", Op::Xor, 1},   {"AND", Op::And, 2},
+    {"&", Op::And, 2},   {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4}, {"LT", Op::Lt, 4},   {"LE", Op::Le, 4},
+    {"GT", Op::Gt, 4},   {"GE", Op::Ge, 4},   {"==", Op::Eq, 4}, {"<>", Op::Ne, 4},   {"<", Op::Lt, 4},
+    {"<=", Op::Le, 4},   {">", Op::Gt, 4},    {">=", Op::Ge, 4}, {"=", Op::Eq, 4},    {"+", Op::Add, 5},
+    {"-", Op::Sub, 5},   {"*", Op::Mul, 6},   {"/", Op::Div, 6}, {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6},
+    {"SHL", Op::Shl, 6},
 }};
 constexpr std::array<OpWord, 3> kBinaryMore{{{"SHR", Op::Shr, 6}, {"<<", Op::Shl, 6}, {">>", Op::Shr, 6}}};
 
@@ -108,7 +109,8 @@ class Parser {
       op = Op::Type;
     else
       is_unary = false;
-    if (!is_unary) return primary(depth);
+    // An operator word with no value behind it names a symbol.
+    if (!is_unary || (t.kind == TokenKind::Name && ends_value(t_[pos_ + 1]))) return primary(depth);
     ++pos_;
     const int a = unary(depth + 1);
     if (a < 0) return -1;
@@ -124,6 +126,8 @@ class Parser {
     const uint16_t truth = empty ? 0xFFFF : 0;
     return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, truth, {}, false, column});
   }
+
+  static bool ends_value(const Token& t) { return t.kind == TokenKind::End || t.is(",") || t.is(")"); }
 
   // TYPE is an operator only before a value, so that a routine may still be
   // called TYPE.
@@ -151,8 +155,8 @@ class Parser {
           ++pos_;
           return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
         }
-        if (is_operator_word(upper(t.text)))
-          return fail("operator '" + std::string(t.text) + "' where a value belongs");
+        // An operator word where a value belongs names a symbol (LOW: NOP,
+        // JR NZ,LE): the label position takes any name.
         ++pos_;
         bool external = false;
         if (t_[pos_].is("##") && !t_[pos_].space_before) {
@@ -229,14 +233,6 @@ Value moved(Value v, uint16_t offset) {
 }
 
 }  // namespace
-
-bool is_operator_word(std::string_view w) {
-  static constexpr std::string_view kWords[] = {"MOD", "AND", "OR", "XOR", "NOT", "SHL", "SHR", "HIGH",
-                                                "LOW", "EQ",  "NE", "LT",  "LE",  "GT",  "GE",  "NUL"};
-  for (const std::string_view k : kWords)
-    if (k == w) return true;
-  return false;
-}
 
 bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error) {
   return Parser(tokens, pos, out, error).parse();

@@ -99,9 +99,6 @@ struct ExprError {
 // it. Returns false with `error` set when the tokens are no expression.
 bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error);
 
-// Whether a name is an operator word (MOD, AND, HIGH...), never a symbol.
-bool is_operator_word(std::string_view upper_name);
-
 // What evaluation asks of the assembler.
 class EvalEnv {
  public:

@@ -25,6 +25,7 @@ class InstructionEmitter final : public Emitter {
   }
   void rel8(const Operand& op) override { a_.emit->field(Field::Relative, expr(op)); }
   int32_t constant(const Operand& op) override;
+  int32_t register_number(const Operand& op) override;
   void error(const std::string& message) override { a_.statement_error(message); }
 
  private:
@@ -41,6 +42,18 @@ int32_t InstructionEmitter::constant(const Operand& op) {
     return 0;
   }
   return v.offset;
+}
+
+int32_t InstructionEmitter::register_number(const Operand& op) {
+  if (op.has_expr && a_.final_pass()) {
+    const Expr& e = expr(op);
+    if (e.nodes.size() == 1 && e.nodes[0].kind == ExprNode::Symbol && !e.nodes[0].external) {
+      const Symbol* s = a_.symbols.find(e.nodes[0].name);
+      uint16_t named = 0;
+      if ((!s || s->kind == SymbolKind::Undefined) && !name_value_8080(upper(e.nodes[0].name), named)) return -1;
+    }
+  }
+  return constant(op);
 }
 
 std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
@@ -113,6 +126,25 @@ std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
   }
 }
 
+// The system assemblers take a register pair as a register's number with
+// its low bit dropped: PUSH A is PUSH PSW, LXI E,0 is LXI D,0.
+void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
+  static constexpr std::string_view kPairFirst[] = {"PUSH", "POP", "LXI", "DAD", "INX", "DCX", "LDAX", "STAX"};
+  bool takes_pair = false;
+  for (const std::string_view m : kPairFirst) takes_pair = takes_pair || m == mnemonic;
+  if (!takes_pair || ops.empty() || ops[0].paren) return;
+  std::string& r = ops[0].reg;
+  const bool stack = mnemonic == "PUSH" || mnemonic == "POP";
+  if (r == "C")
+    r = "B";
+  else if (r == "E")
+    r = "D";
+  else if (r == "L")
+    r = "H";
+  else if (r == "A" || r == "M")
+    r = stack ? "PSW" : "SP";
+}
+
 }  // namespace
 
 void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
@@ -127,7 +159,8 @@ void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
     }
     return;
   }
-  const std::vector<Operand> ops = parse_operands(a, pos);
+  std::vector<Operand> ops = parse_operands(a, pos);
+  if (a.family == SourceFamily::System && a.dialect == Dialect::I8080) pairs_by_number(mnemonic, ops);
   if (ops.empty() && a.stmt.tokens[pos].kind != TokenKind::End) return;  // reported
   InstructionEmitter emitter(a);
   const Encoded r =

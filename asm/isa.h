@@ -55,6 +55,9 @@ class Emitter {
   // While the value is not yet known (a forward reference in the first pass)
   // it is 0; a value that is not absolute is reported by the core and read as 0.
   virtual int32_t constant(const Operand& op) = 0;
+  // A register written as its number: the constant, or -1 when the operand
+  // is a lone name that is never defined (then it was meant as a register).
+  virtual int32_t register_number(const Operand& op) { return constant(op); }
   virtual void error(const std::string& message) = 0;  // at the statement being assembled
 };
 
@@ -73,6 +76,10 @@ bool is_register_name_z80(std::string_view name);
 // Whether `mnemonic` (upper case) is an instruction of the dialect.
 bool is_mnemonic(Dialect dialect, std::string_view mnemonic);
 bool is_mnemonic_8080(std::string_view mnemonic);
+// The value an 8080 register or instruction name stands for where a value
+// belongs, as the 8080 system assemblers read it: a register its number
+// (B 0 ... M 6, A 7, SP and PSW 6), an instruction its opcode (MOV 40H).
+bool name_value_8080(std::string_view upper_name, uint16_t& value);
 bool is_mnemonic_z80(std::string_view mnemonic);
 
 // Assembles one instruction. The mnemonic is upper case. On operands that fit

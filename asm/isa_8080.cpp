@@ -95,6 +95,18 @@ int pair_code(const std::string& r, Shape shape) {
 
 bool is_expression(const Operand& op) { return op.reg.empty() && op.has_expr; }
 
+// A register written as its number (CMP 0, MVI 1,1AH, LXI 2,0), as the
+// system assemblers take it: 0 to 7 for a register, 0, 2, 4 or 6 for a
+// pair (6 is SP or PSW, by the instruction).
+int register_value_code(const Operand& op, Shape shape, Emitter& emitter) {
+  if (!is_expression(op)) return -1;
+  const int32_t v = emitter.register_number(op);
+  if (shape == Shape::Reg) return v >= 0 && v <= 7 ? v : -1;
+  if (v < 0 || v > 6 || v % 2 != 0) return -1;
+  if (shape == Shape::PairBD && v > 2) return -1;
+  return v / 2;
+}
+
 const char* shape_name(Shape s) {
   switch (s) {
     case Shape::Reg: return "a register (B, C, D, E, H, L, M or A)";
@@ -120,6 +132,18 @@ bool is_register_name_8080(std::string_view name) {
 
 bool is_mnemonic_8080(std::string_view mnemonic) { return table().count(mnemonic) != 0; }
 
+bool name_value_8080(std::string_view name, uint16_t& value) {
+  const int r = register_code(std::string(name));
+  if (r >= 0 || name == "SP" || name == "PSW") {
+    value = static_cast<uint16_t>(r >= 0 ? r : 6);
+    return true;
+  }
+  const auto it = table().find(name);
+  if (it == table().end()) return false;
+  value = it->second.shape[0] == Shape::Restart ? 0xC7 : it->second.opcode;
+  return true;
+}
+
 Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
   const auto it = table().find(mnemonic);
   if (it == table().end()) return Encoded::NotInstruction;
@@ -136,9 +160,9 @@ Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& opera
     const Shape s = f.shape[i];
     int code = -1;
     if (s == Shape::Reg)
-      code = op.paren ? -1 : register_code(op.reg);
+      code = op.paren ? -1 : op.reg.empty() ? register_value_code(op, s, emitter) : register_code(op.reg);
     else if (s == Shape::Pair || s == Shape::PairBD || s == Shape::PairPsw)
-      code = op.paren ? -1 : pair_code(op.reg, s);
+      code = op.paren ? -1 : op.reg.empty() ? register_value_code(op, s, emitter) : pair_code(op.reg, s);
     else if (is_expression(op))
       code = 0;
     if (code < 0) {

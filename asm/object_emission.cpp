@@ -23,8 +23,12 @@ std::optional<Place> ObjectEmission::place() {
   return p;
 }
 
+// Absolute and relocatable code share the module's one code segment; a
+// module that holds both is refused as a whole after the pass, and the
+// bytes of one placed over the other are no fault of their own.
 void ObjectEmission::placed(bool written) {
-  if (!written) a_.statement_error("bytes placed behind bytes already written (ORG moved back)");
+  if (!written && !a_.mixes_code_kinds)
+    a_.statement_error("bytes placed behind bytes already written (ORG moved back)");
 }
 
 void ObjectEmission::literal(uint8_t b) {

@@ -16,7 +16,9 @@ const char* const kUsage =
     "  --z80             the source starts in Zilog Z80 mnemonics\n"
     "  --sdcc            the source is SDCC's Z80 assembly (the ASxxxx syntax); also\n"
     "                    chosen when its first statement is .module, .optsdcc, .area\n"
-    "                    or .globl and neither --8080 nor --z80 is given\n"
+    "                    or .globl and none of --8080, --z80, --style is given\n"
+    "  --style FAMILY    read the source by the conventions of FAMILY: system, relocating\n"
+    "                    or zilog (default: what the source shows)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -26,7 +28,7 @@ const char* const kUsage =
 
 namespace {
 
-bool takes_value(const std::string& a) { return a == "-o" || a == "-I" || a == "-D"; }
+bool takes_value(const std::string& a) { return a == "-o" || a == "-I" || a == "-D" || a == "--style"; }
 
 // Whether a word that is not an option follows position `from`: the -l
 // before it then takes the word at `from` as its file.
@@ -68,7 +70,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       o.dialect_given = true;
     } else if (a == "--sdcc")
       o.sdcc = true;
-    else if (a.rfind("-o", 0) == 0)
+    else if (a == "--style") {
+      SourceFamily f;
+      const std::string word = i + 1 < args.size() ? args[++i] : "";
+      if (family_named(word, f))
+        o.family = f;
+      else
+        fail("--style needs system, relocating or zilog" + (word.empty() ? std::string() : ", not " + word));
+    } else if (a.rfind("-o", 0) == 0)
       o.output = value("a file name");
     else if (a.rfind("-I", 0) == 0)
       o.include_dirs.push_back(value("a directory"));

@@ -11,12 +11,18 @@ namespace zlas {
 
 namespace {
 
-// Ctrl-Z ends a text file; NUL and other control bytes (other than tab,
-// form feed and the line ends) mark a file that is not source text.
+// Ctrl-Z ends a text file, and NULs that pad its last record are no text.
+// NUL and other control bytes (other than tab, form feed and the line ends)
+// in the first line mark a file that is not source text; further on they
+// are faults of the line that holds them, if it is read at all (text after
+// END is not).
 void scan_text(SourceFile& f) {
   const size_t eof = f.text.find('\x1A');
   if (eof != std::string::npos) f.text.resize(eof);
-  for (const char c : f.text) {
+  const size_t padding = f.text.find_last_not_of('\0');
+  f.text.resize(padding == std::string::npos ? 0 : padding + 1);
+  const size_t first_line = std::min(f.text.find('\n'), f.text.size());
+  for (const char c : std::string_view(f.text).substr(0, first_line)) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
       f.binary = true;

@@ -1,17 +1,20 @@
-// The symbol table: one entry per name, found whatever its letter case.
+// The symbol table: one entry per name, found whatever its letter case
+// (or, for the sources that tell `done` from `DONE`, in its own case).
 #include "asm/symbol_table.h"
 
 #include "asm/lexer.h"
 
 namespace zlas {
 
+std::string SymbolTable::key(std::string_view name) const { return case_sensitive ? std::string(name) : upper(name); }
+
 Symbol* SymbolTable::find(std::string_view name) {
-  const auto it = index_.find(upper(name));
+  const auto it = index_.find(key(name));
   return it == index_.end() ? nullptr : &symbols_[it->second];
 }
 
 Symbol& SymbolTable::get(std::string_view name) {
-  const auto [it, added] = index_.try_emplace(upper(name), symbols_.size());
+  const auto [it, added] = index_.try_emplace(key(name), symbols_.size());
   if (added) {
     symbols_.emplace_back();
     symbols_.back().name = std::string(name);

@@ -59,7 +59,12 @@ class SymbolTable {
   // * external, ! common block, # the linker evaluates it.
   char mark_of(const Value& v) const;
 
+  // Names that differ in letter case name different symbols (set before
+  // the first name is entered).
+  bool case_sensitive = false;
+
  private:
+  std::string key(std::string_view name) const;
   std::unordered_map<std::string, size_t> index_;
   std::vector<Symbol> symbols_;
   bool records_assigned_ = false;

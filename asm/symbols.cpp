@@ -35,7 +35,7 @@ void check_phase(Assembly& a, const Symbol& s, const Value& v, const Position& a
 }  // namespace
 
 void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind kind) {
-  if (is_operator_word(upper(name.text)) || is_register_name(a.dialect, upper(name.text))) {
+  if (is_register_name(a.dialect, upper(name.text))) {
     a.diag.error(a.stmt.column(name.column), quoted(name.text) + " is a reserved word and cannot be a symbol");
     return;
   }
@@ -48,6 +48,11 @@ void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind ki
     return;
   }
   const bool redefinable = kind == SymbolKind::Variable && (s.kind == SymbolKind::Variable || s.defined_pass != a.pass);
+  // The same EQU again, with the same value, changes nothing.
+  const bool same_equ = kind == SymbolKind::Label && s.kind == SymbolKind::Label && a.stmt.label_names_directive &&
+                        a.stmt.directive == Directive::Equ && s.value.known && v.known && v.base != Base::Linker &&
+                        !moved(s.value, v);
+  if (s.defined_pass == a.pass && same_equ) return;
   if (s.defined_pass == a.pass && !redefinable) {
     a.diag.error(at, quoted(name.text) + " is already defined" +
                          (s.declared.line > 0 ? " (at line " + std::to_string(s.declared.line) + ")" : ""));

@@ -28,4 +28,9 @@ struct Syntax {
 // column 1 or ended by `:`, `name EQU value`, `;` comments, `*` comment lines.
 const Syntax& standard_syntax();
 
+// Whether the statement begins with a label written without a colon: a
+// name in column 1 (or first after `!`) that names no operation, or that
+// spells a directive but has an operation behind it (PAGE DB 2).
+bool label_without_colon(const Statement& statement, const Vocabulary& vocabulary);
+
 }  // namespace zlas

@@ -2,9 +2,10 @@
 # mNNNN.asm for zlas (Zilog mnemonics, CSEG/DSEG, PUBLIC/EXTRN) and mNNNN.s
 # for sdasz80 (.area, .globl, # before immediates, d(ix)). Module n calls
 # f(n+1), the last one returns; each has a loop, an indexed store and a
-# small data table. Module 0 is the entry point.
+# small data table. Module 0 is the entry point. With small=1 a module is
+# only its call and its return (4 bytes), so that 5,000 of them fit in 64 KB.
 #
-#   awk -v modules=1000 -f bench/gen_modules.awk     (writes into the current directory)
+#   awk -v modules=1000 [-v small=1] -f bench/gen_modules.awk     (writes into the current directory)
 function emit(n, last,    z, s, name) {
   name = sprintf("m%04d", n)
   z = name ".asm"; s = name ".s"
@@ -17,6 +18,14 @@ function emit(n, last,    z, s, name) {
   print "\t.globl\tf" n > s
   if (!last) print "\t.globl\tf" (n + 1) > s
   print "\t.area\t_CODE" > s
+  if (small) {
+    line(z, s, "f" n ":", "f" n "::")
+    if (!last) line(z, s, "\tcall\tf" (n + 1), "\tcall\tf" (n + 1))
+    line(z, s, "\tret", "\tret")
+    print (n == 0 ? "\tEND\tf0" : "\tEND") > z
+    close(z); close(s)
+    return
+  }
   line(z, s, "f" n ":\tld\ta,(v" n ")", "f" n "::\tld\ta,(v" n ")")
   line(z, s, "\tadd\ta,3", "\tadd\ta,#3")
   line(z, s, "\tld\t(v" n "),a", "\tld\t(v" n "),a")

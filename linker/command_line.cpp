@@ -5,6 +5,7 @@
 
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
+#include "linker/output_guard.h"
 #include "linker/pass1/pass1_reader.h"
 
 namespace linker {
@@ -181,7 +182,7 @@ void CommandLine::open_option_file() {
   opt_file_name_ = *next_arg(true);
   opt_file_ = OptionFile::open(opt_file_name_);
   if (!opt_file_) fatal(ctx_, "Cannot open -f file: %s", opt_file_name_.c_str());
-  ctx_.files_read.push_back(opt_file_name_);
+  if (opt_file_->identity()) record_file_read(ctx_, *opt_file_->identity());
 }
 
 }  // namespace linker

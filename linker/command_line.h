@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "linker/file_identity.h"
+
 namespace linker {
 
 struct LinkContext;
@@ -25,11 +27,14 @@ class OptionFile {
   OptionFile& operator=(const OptionFile&) = delete;
   // The next word, or an empty word when the file is exhausted.
   std::string next_word();
+  // The file on disk it reads, if it is one.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
-  explicit OptionFile(std::FILE* file) : file_(file) {}
+  explicit OptionFile(std::FILE* file) : file_(file), identity_(identity_of_descriptor(fileno(file))) {}
   int next_char();  // -1 at the end of the text
   std::FILE* file_;
+  std::optional<FileIdentity> identity_;
   bool ended_ = false;
 };
 

@@ -143,7 +143,7 @@ void pass2(LinkContext& ctx) {
   ctx.code_size = ctx.code_origin;
   ctx.data_size = ctx.data_origin;
   ctx.udata_size = ctx.udata_origin;
-  ctx.input_stream.reset();
+  close_input(ctx);
   for (const InputEntry& entry : ctx.input_list) {
     if (entry.kind == InputEntry::kFile) {
       close_input(ctx);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linker/file_identity.h"
 #include "linker/pass1/input_stream.h"
 #include "linker/pass1/object_records.h"
 #include "linker/pass1/symbol_table.h"
@@ -100,11 +101,13 @@ struct LinkContext {
   std::string current_file_name;              // storage for current_file
   ModuleHeader module_header;
   std::unique_ptr<InputStream> input_stream;
+  InputBuffer spare_buffer;             // the memory of the input closed last
   objfmt::FileReplacement side_stream;  // written beside its target, renamed over it when complete
   std::vector<InputEntry> input_list;
-  // Every file the link has read (inputs and option files), so that no output
-  // is ever created over one of them.
-  std::vector<std::string> files_read;
+  // Every file the link has read (inputs and option files), by its identity
+  // on disk as it was opened, so that no output is ever created over one of
+  // them.
+  std::vector<FileIdentity> files_read;
 
   SymbolTable symbols;
   SearchObserver* search_observer = nullptr;  // null: nobody watches

@@ -15,12 +15,22 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "linker/file_identity.h"
 
 namespace linker {
 
 enum class ReadFailure { kNoMemory, kReadError };
+
+// The memory an input stream reads into. A stream that is done hands it on to
+// the next one, so that pages once touched are used again.
+struct InputBuffer {
+  std::unique_ptr<uint8_t[]> data;
+  size_t capacity = 0;
+};
 
 class InputStream {
  public:
@@ -30,7 +40,12 @@ class InputStream {
 
   // Null when the file cannot be opened or its first block cannot be read
   // (a directory, say); no memory for the first block goes to the handler.
-  static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {});
+  // The file is read with the system's own calls, a block at a time into
+  // the stream's memory; a regular file ends at the first read that comes
+  // up short once the size it had when opened is held.
+  // `reuse` is memory to read into, when it is large enough.
+  static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {},
+                                           InputBuffer reuse = {});
   // Reads from a stream that is already open, and closes it in the end.
   static std::unique_ptr<InputStream> open(std::FILE* file, FailureHandler on_failure = {});
   static std::unique_ptr<InputStream> from_bytes(std::vector<uint8_t> bytes);
@@ -47,26 +62,60 @@ class InputStream {
   size_t read(uint8_t* out, size_t n);
   // One byte, or -1 at the end of the file.
   int get() {
-    if (pos_ < bytes_.size() || fill(pos_ + 1)) return bytes_[pos_++];
+    if (pos_ < held_ || fill(pos_ + 1)) return data_[pos_++];
     return -1;
   }
   // Whether a read error or a failed allocation stopped the reading (seen
   // only when the handler returned).
   bool failed() const { return failed_; }
+  // Gives up the stream's memory, for the next stream; the stream holds no
+  // bytes after it and reads no more.
+  InputBuffer release_buffer();
+  // The bytes read so far, from the start of the file: a look at them reads
+  // nothing more.
+  const uint8_t* held_bytes() const { return data_.get(); }
+  size_t held_size() const { return held_; }
+  // The file on disk the stream was opened on; none for bytes in memory or
+  // a stream with no file behind it.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
-  explicit InputStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  InputStream() = default;
   // Reads blocks from the file until `end` bytes are held or the file ends;
   // true when `end` bytes are held.
   bool fill(uint64_t end);
+  // Reads up to n bytes of the file into out; `error` tells a read error
+  // (the bytes before it are counted).
+  size_t read_block(uint8_t* out, size_t n, bool& error);
+  // Whether a read that gave `got` of the `asked` bytes met the end of the file.
+  bool ends_file(size_t got, size_t asked) const;
+  // A regular file's bytes are known before they are read: room for all of
+  // them and one more (so that the read that meets the end comes up short)
+  // is made at once, if there is memory for it.
+  void reserve_for_file(uint64_t file_size, InputBuffer reuse);
   // Stops reading the file for `why` and tells the handler.
   void fail(ReadFailure why);
+  void close_file();
 
-  std::vector<uint8_t> bytes_;  // the file's bytes from its start, as far as read
+  // Makes room for at least `room` more bytes behind those held; false when
+  // there is no memory for them.
+  bool make_room(size_t room);
+
+  // The file's bytes from its start, as far as read: held_ of them, in a
+  // buffer of capacity_ bytes that is read into directly.
+  std::unique_ptr<uint8_t[]> data_;
+  size_t held_ = 0;
+  size_t capacity_ = 0;
   uint64_t pos_ = 0;
-  std::FILE* file_ = nullptr;  // null once the end of the file was met
-  bool failed_ = false;        // a read failed rather than met the end
-  bool opened_ = false;        // open() has read the first block
+  // The file while it is read: a descriptor (opened by path) or a stream
+  // given by the caller; neither once the end of the file was met.
+  int fd_ = -1;
+  std::FILE* file_ = nullptr;
+  bool regular_ = false;    // fd_ is a regular file
+  uint64_t file_size_ = 0;  // its size when it was opened (0 says nothing)
+  std::optional<FileIdentity> identity_;
+  bool failed_ = false;  // a read failed rather than met the end
+  bool opened_ = false;  // open() has read the first block
   FailureHandler on_failure_;
 };
 

@@ -35,9 +35,36 @@ void load_library_module(LinkContext& ctx, uint16_t block) {
   read_module(ctx, offset);
 }
 
+// How many names the directory lists, counted in the directory blocks the
+// stream already holds (for any library of a reasonable size, all of them:
+// the first read takes 64 KB). It reads nothing and reports nothing: the
+// walk itself finds what is wrong with the directory.
+size_t held_directory_entries(const InputStream& in) {
+  const uint8_t* bytes = in.held_bytes();
+  const size_t held = in.held_size();
+  size_t entries = 0;
+  uint16_t block = 0;
+  // A chain that loops is cut off by the number of blocks there can be.
+  for (size_t steps = 0; steps <= held / kDirectoryBlockSize; ++steps) {
+    const uint64_t at = static_cast<uint64_t>(block) * kLibraryBlockSize;
+    if (at + kDirectoryBlockSize > held) break;
+    const uint8_t* dir = bytes + at;
+    for (int i = 0; i < kDirectoryEntries; ++i) {
+      if (objfmt::decode_directory_entry(dir, i).block == 0) return entries;
+      ++entries;
+    }
+    block = objfmt::directory_next_block(dir);
+    if (block == 0) break;
+  }
+  return entries;
+}
+
 }  // namespace
 
 void search_library(LinkContext& ctx) {
+  // Every name of the directory may come to be entered: the symbol index is
+  // made ready for them all before the walk, instead of growing as it goes.
+  ctx.symbols.reserve(ctx.symbols.size() + held_directory_entries(*ctx.input_stream));
   uint16_t last_loaded = 0;
   uint16_t block = 0;
   std::unordered_set<uint16_t> directory_blocks_read;

@@ -4,6 +4,7 @@
 
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
+#include "linker/output_guard.h"
 #include "linker/pass1/library_search.h"
 
 namespace linker {
@@ -21,7 +22,10 @@ bool read_header(LinkContext& ctx) {
   return true;
 }
 
-void close_input(LinkContext& ctx) { ctx.input_stream.reset(); }
+void close_input(LinkContext& ctx) {
+  if (ctx.input_stream) ctx.spare_buffer = ctx.input_stream->release_buffer();
+  ctx.input_stream.reset();
+}
 
 void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t offset) {
   try {
@@ -51,10 +55,11 @@ int open_input(LinkContext& ctx, const std::string& name) {
   ctx.current_file_name = name;
   ctx.current_file = &ctx.current_file_name;
   ctx.module_header.name[0] = 0;
-  ctx.input_stream = InputStream::open(name, [&ctx](ReadFailure why) { input_failed(ctx, why); });
+  ctx.input_stream = InputStream::open(
+      name, [&ctx](ReadFailure why) { input_failed(ctx, why); }, std::move(ctx.spare_buffer));
   if (!ctx.input_stream) return -1;
   if (ctx.pass == 2) return 0;
-  ctx.files_read.push_back(name);
+  if (const std::optional<FileIdentity>& id = ctx.input_stream->identity()) record_file_read(ctx, *id);
   if (!read_header(ctx)) refuse_foreign_file(ctx);
   uint16_t magic = ctx.module_header.magic;
   if (magic != kObjectMagic && magic != kRootMagic && magic != kLibraryMagic) refuse_foreign_file(ctx);

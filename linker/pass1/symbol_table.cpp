@@ -64,11 +64,26 @@ size_t SymbolTable::slot_of(uint64_t key) const {
   return i;
 }
 
-void SymbolTable::grow_index() {
-  std::vector<Slot> old = std::move(index_);
-  index_.assign(old.empty() ? 4096 : old.size() * 2, Slot{});
-  for (const Slot& s : old)
+void SymbolTable::rebuild_index(size_t slots) {
+  std::vector<Slot> fresh(slots);
+  std::swap(index_, fresh);
+  for (const Slot& s : fresh)
     if (s.entry) index_[slot_of(s.key)] = s;
+}
+
+void SymbolTable::grow_index() { rebuild_index(index_.empty() ? kFirstIndexSlots : index_.size() * 2); }
+
+void SymbolTable::reserve(size_t count) {
+  size_t slots = index_.empty() ? kFirstIndexSlots : index_.size();
+  while (slots / 2 < count) {
+    if (slots > SIZE_MAX / 4) return;
+    slots *= 2;
+  }
+  if (slots == index_.size()) return;
+  try {
+    rebuild_index(slots);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 SymbolEntry* SymbolTable::lookup_symbol(const Name8& name) const {
@@ -90,8 +105,10 @@ SymbolEntry* SymbolTable::find_or_add(const Name8& name, bool& created) {
     if (2 * (count_ + 1) > index_.size()) grow_index();
     size_t slot = slot_of(key);
     if (index_[slot].entry) return index_[slot].entry;
-    if (used_in_chunk_ == kChunkEntries) {
-      chunks_.push_back(std::make_unique<SymbolEntry[]>(kChunkEntries));
+    if (used_in_chunk_ == chunk_entries_) {
+      const size_t entries = chunk_entries_ == 0 ? kFirstChunkEntries : std::min(2 * chunk_entries_, kMaxChunkEntries);
+      chunks_.push_back(std::make_unique<SymbolEntry[]>(entries));
+      chunk_entries_ = entries;
       used_in_chunk_ = 0;
     }
     SymbolEntry* e = &chunks_.back()[used_in_chunk_++];

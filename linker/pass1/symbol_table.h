@@ -68,6 +68,9 @@ class SymbolTable {
   SymbolEntry* uend = nullptr;
 
   size_t size() const { return count_; }
+  // Makes the index ready for `count` names in all, so that it need not grow
+  // while they are entered. Only a hint: without memory for it, nothing changes.
+  void reserve(size_t count);
 
  private:
   // Names are unique in the table, so an index keyed on the eight name bytes
@@ -77,14 +80,20 @@ class SymbolTable {
   static uint64_t key_of(const Name8& name);
   size_t slot_of(uint64_t key) const;
   void grow_index();
+  void rebuild_index(size_t slots);
 
   struct Slot {
     uint64_t key = 0;
     SymbolEntry* entry = nullptr;
   };
-  static constexpr size_t kChunkEntries = 4096;
+  // The first chunk and the first index are small, so that a small link
+  // touches little memory; each further chunk is twice the last, up to 4096.
+  static constexpr size_t kFirstChunkEntries = 256;
+  static constexpr size_t kMaxChunkEntries = 4096;
+  static constexpr size_t kFirstIndexSlots = 256;
   std::vector<std::unique_ptr<SymbolEntry[]>> chunks_;
-  size_t used_in_chunk_ = kChunkEntries;
+  size_t chunk_entries_ = 0;  // of the newest chunk
+  size_t used_in_chunk_ = 0;
   std::vector<Slot> index_;
   size_t count_ = 0;
 };

@@ -3,13 +3,20 @@
 // segment sizes and the verbose lines.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linker/diagnostics.h"
@@ -397,6 +404,73 @@ TEST_F(Pass1Files, InputStreamOpening) {
   EXPECT_EQ(in->get(), -1);
   EXPECT_EQ(linker::InputStream::open(box.path("missing.o").string()), nullptr);
   EXPECT_EQ(linker::InputStream::open(box.dir().string()), nullptr);  // a directory
+}
+
+// A pipe gives what its writer has written so far: a read that comes up
+// short there is no end of the file. The writer sends three pieces with
+// pauses between them, so that the reader meets each piece alone.
+TEST_F(Pass1Files, InputStreamReadsAPipeToItsEnd) {
+  const std::string fifo = box.path("pipe.o").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Bytes bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (size_t at = 0; at < bytes.size(); at += 1000) {
+      if (::write(fd, bytes.data() + at, 1000) != 1000) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(fd);
+  });
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(fifo);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->size(), bytes.size());
+  std::vector<uint8_t> got(bytes.size());
+  in->seek(0);
+  EXPECT_EQ(in->read(got.data(), got.size()), bytes.size());
+  EXPECT_EQ(got, bytes);
+  EXPECT_FALSE(in->identity());  // a pipe is no file an output could replace
+  writer.join();
+}
+
+// The memory of a stream that is done is read into by the next one: the
+// next file's bytes are all it shows, however much larger the last one was.
+TEST_F(Pass1Files, InputStreamReusesTheMemoryOfTheLastOne) {
+  const std::string big = put("big.o", Bytes(100000, 0xAA));
+  const std::string small = put("small.o", Bytes{1, 2, 3});
+  std::unique_ptr<linker::InputStream> first = linker::InputStream::open(big);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->size(), 100000u);
+  linker::InputBuffer memory = first->release_buffer();
+  EXPECT_GE(memory.capacity, 100000u);
+  const uint8_t* before = memory.data.get();
+  std::unique_ptr<linker::InputStream> second = linker::InputStream::open(small, {}, std::move(memory));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->held_bytes(), before);  // the same memory
+  uint8_t got[8] = {};
+  EXPECT_EQ(second->read(got, sizeof got), 3u);
+  EXPECT_EQ(Bytes(got, got + 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(second->size(), 3u);
+  second->seek(3);
+  EXPECT_EQ(second->get(), -1);
+  second->seek(50000);
+  EXPECT_EQ(second->read(got, sizeof got), 0u);
+}
+
+// A stream opened on a file knows the file on disk, whatever its name: the
+// same file through a hard link is the same, a copy is not.
+TEST_F(Pass1Files, InputStreamKnowsTheFileItRead) {
+  const std::string path = put("one.o", Bytes{1, 2, 3});
+  put("copy.o", Bytes{1, 2, 3});
+  std::filesystem::create_hard_link(path, box.path("link.o"));
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(path);
+  ASSERT_NE(in, nullptr);
+  ASSERT_TRUE(in->identity());
+  EXPECT_EQ(in->identity(), linker::identity_of_path(box.path("link.o").string()));
+  EXPECT_NE(in->identity(), linker::identity_of_path(box.path("copy.o").string()));
+  EXPECT_FALSE(linker::identity_of_path(box.path("missing.o").string()));
+  EXPECT_FALSE(linker::InputStream::from_bytes({1, 2, 3})->identity());
 }
 
 // A stream that gives `good` bytes of a file and then fails as a disk with a

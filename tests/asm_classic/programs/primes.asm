@@ -4,7 +4,7 @@
 ;	printed on the console.
 ;
 ;	Written for the 8080 system assemblers: labels in column one
-;	without colons, statements joined with '!', dollar signs inside
+;	without colons, statements joined by exclamation marks, dollars inside
 ;	numbers, macros from a library, macro listing turned off while the
 ;	library is read.
 ;
