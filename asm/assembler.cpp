@@ -28,8 +28,6 @@ namespace zlas {
 
 namespace {
 
-constexpr uint64_t kMaxLinesPerPass = 1'000'000;
-
 class Passes {
  public:
   explicit Passes(const Options& options) : a_(options) {}
@@ -129,11 +127,12 @@ void Passes::start_pass(int pass, Emission& emission) {
   a_.segments.start_pass();
   a_.comment_delimiter = 0;
   a_.conditionals.clear();
-  a_.blocks.start_pass();
+  a_.blocks.start_pass(pass);
   a_.entry.reset();
   a_.sources.truncate_contexts(0);
   a_.listing = ListingControls{};
   a_.reader.on_frame_end = [this](size_t depth, const Position& end) { on_frame_end(depth, end); };
+  a_.reader.set_budget(a_.options.work_budget);
   a_.reader.push_file(a_.main_file, -1, 0);
 }
 
@@ -141,16 +140,17 @@ void Passes::run_pass(int pass, Emission& emission) {
   start_pass(pass, emission);
   define_command_line_symbols();
   SourceLine line;
-  uint64_t lines = 0;
   while (a_.reader.next(line)) {
-    if (++lines > kMaxLinesPerPass) {
-      Position p = line.at;
-      p.column = 1;
-      a_.diag.fatal(p, "more than " + std::to_string(kMaxLinesPerPass) +
-                           " lines to assemble: a repeat or macro that does not end?");
+    if (line.too_long) {
+      a_.diag.error(Position{line.at.file, line.at.line, 1, line.at.context},
+                    "line longer than " + std::to_string(kMaxLineLength) + " characters");
+      continue;
     }
     process_line(line);
   }
+  if (const auto& at = a_.reader.budget_spent())
+    a_.diag.fatal(*at, "more than " + std::to_string(a_.options.work_budget) +
+                           " lines and repetitions to assemble: a repeat or macro that does not end?");
   end_pass();
 }
 
@@ -188,7 +188,9 @@ void Passes::define_command_line_symbols() {
       Expr e;
       ExprError err;
       if (!lex.empty() || !parse_expression(toks, pos, e, err) || toks[pos].kind != TokenKind::End) {
-        a_.diag.error(Position{}, "-D " + name + ": " + quoted(value) + " is not a value");
+        const std::string shown = value.size() <= 60 ? quoted(value) : "the value given";
+        const std::string why = lex.empty() && !err.message.empty() ? " (" + err.message + ")" : "";
+        a_.diag.error(Position{}, "-D " + name + ": " + shown + " is not a value" + why);
         continue;
       }
       v = evaluate(e, a_);

@@ -20,8 +20,11 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;
-  bool dialect_given = false;          // --8080 or --z80 was given
-  bool sdcc = false;                   // SDCC's assembly (--sdcc, or told by the content)
+  bool dialect_given = false;  // --8080 or --z80 was given
+  bool sdcc = false;           // SDCC's assembly (--sdcc, or told by the content)
+  // The work a pass may do: lines assembled plus repetitions begun. A fuzz
+  // target sets it lower, so that a runaway source ends sooner.
+  uint64_t work_budget = 1'000'000;
   std::optional<SourceFamily> family;  // --style; otherwise the source tells
 };
 

@@ -186,9 +186,7 @@ void block_directive(Assembly& a, Directive d, size_t pos, const Token* name) {
       Expansion* e = a.reader.innermost_expansion();
       if (!e) return a.statement_error("LOCAL outside a macro");
       while (t[pos].kind == TokenKind::Name) {
-        char unique[16];
-        std::snprintf(unique, sizeof unique, "??%04X", static_cast<unsigned>(a.blocks.local_counter++ & 0xFFFF));
-        e->locals.emplace_back(upper(t[pos++].text), unique);
+        e->add_local(upper(t[pos++].text), a.blocks.local_names.make(a.sources));
         if (!t[pos].is(",")) break;
         ++pos;
       }

@@ -38,12 +38,12 @@ struct Blocks {
   std::unordered_map<std::string, MacroDef> macros;  // by upper-case name
   std::optional<Collecting> collecting;
   bool exiting_macro = false;  // an EXITM is ending an expansion
-  uint32_t local_counter = 0;  // the next LOCAL name's number
+  LocalNames local_names;
 
-  void start_pass() {
+  void start_pass(int pass) {
     macros.clear();
     collecting.reset();
-    local_counter = 0;
+    local_names.start_pass(pass);
   }
 };
 

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "asm/assembler.h"
 #include "asm/asxxxx_assembler.h"
@@ -50,9 +52,7 @@ std::string source_head(const std::string& path) {
   return head;
 }
 
-}  // namespace
-
-int run_zlas(const std::vector<std::string>& args) {
+int run_unguarded(const std::vector<std::string>& args) {
   CommandLine cl = parse_command_line(args);
   if (cl.help) return print(kUsage);
   if (cl.version) return print("zlas (z80link) " Z80LINK_VERSION "\n");
@@ -75,9 +75,8 @@ int run_zlas(const std::vector<std::string>& args) {
   }
 
   if (!o.sdcc && !o.dialect_given && !o.family) o.sdcc = looks_like_asxxxx(source_head(o.source));
-  // SDCC assembly keeps its long names beside the object.
-  // An object written to a device or FIFO (-o /dev/null) has no file to
-  // keep names beside.
+  // SDCC assembly keeps its long names beside the object; an object written
+  // to a device or FIFO (-o /dev/zero) has no file to keep them beside.
   std::error_code ec;
   const bool beside =
       o.sdcc && (!std::filesystem::exists(o.output, ec) || std::filesystem::is_regular_file(o.output, ec));
@@ -108,6 +107,22 @@ int run_zlas(const std::vector<std::string>& args) {
   if (r.errors > 0) objfmt::remove_stale_output(o.output);
   if (r.errors > 0 && beside && r.has_names) objfmt::remove_stale_output(names_path);
   return status;
+}
+
+}  // namespace
+
+// What the standard library throws (memory running out, a stream failing)
+// ends the run here, with a message and status 1; files already in place
+// stay as they were.
+int run_zlas(const std::vector<std::string>& args) {
+  try {
+    return run_unguarded(args);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zlas: error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zlas: error: %s\n", e.what());
+  }
+  return 1;
 }
 
 }  // namespace zlas

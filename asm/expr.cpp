@@ -78,6 +78,7 @@ class Parser {
   }
 
   int logical_not(int depth) {
+    if (depth > kMaxDepth) return fail("expression nested too deeply");
     if (t_[pos_].kind == TokenKind::Name && equals_upper(t_[pos_].text, "NOT")) {
       const int column = t_[pos_].column;
       ++pos_;
@@ -238,6 +239,8 @@ bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, 
   return Parser(tokens, pos, out, error).parse();
 }
 
+uint32_t link_nodes(const Value& v) { return v.base == Base::Linker ? v.tree->nodes : 1; }
+
 Value apply(Op op, const Value& a, const Value& b, std::string& error) {
   if (!a.known || (!is_unary(op) && !b.known)) return Value::unknown();
   if (op == Op::Plus) return a;
@@ -254,9 +257,17 @@ Value apply(Op op, const Value& a, const Value& b, std::string& error) {
     error = "a comparison needs values known when assembling";
     return Value::absolute(0);
   }
+  // The tree is written out in full, each shared part as often as it is
+  // used, so its size as written is what is bounded.
+  const uint32_t nodes = 1 + link_nodes(a) + (is_unary(op) ? 0 : link_nodes(b));
+  if (nodes > kMaxLinkNodes) {
+    error =
+        "expression too large for the linker (more than " + std::to_string(kMaxLinkNodes) + " operators and operands)";
+    return Value::absolute(0);
+  }
   Value out;
   out.base = Base::Linker;
-  out.tree = std::make_shared<const LinkTree>(LinkTree{op, a, is_unary(op) ? Value{} : b});
+  out.tree = std::make_shared<const LinkTree>(LinkTree{op, a, is_unary(op) ? Value{} : b, nodes});
   return out;
 }
 
@@ -295,7 +306,10 @@ Value evaluate(const Expr& expr, EvalEnv& env) {
         const Value& a = values[static_cast<size_t>(n.a)];
         const Value& b = n.b >= 0 ? values[static_cast<size_t>(n.b)] : a;
         values[i] = n.op == Op::Type ? type_of(a, env) : apply(n.op, a, b, error);
-        if (!error.empty()) env.error(n.column, error);
+        if (!error.empty()) {
+          env.error(n.column, error);  // one message per expression; its value is 0
+          return Value::absolute(0);
+        }
         break;
       }
     }

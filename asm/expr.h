@@ -69,10 +69,21 @@ struct Value {
 };
 
 // A node the linker evaluates: `op` of `a` (and `b` for binary operators).
+// `nodes` counts the operators and operands of the whole tree as it is
+// written into the object, shared parts as often as they are used.
 struct LinkTree {
   Op op;
   Value a, b;
+  uint32_t nodes = 1;
 };
+
+// The most operators and operands one value for the linker may have. It
+// bounds the object's size per field, and the depth of every walk over a
+// tree (writing it, freeing it) well inside any stack.
+constexpr uint32_t kMaxLinkNodes = 1000;
+
+// Operators and operands of `v` as the linker gets it.
+uint32_t link_nodes(const Value& v);
 
 struct ExprNode {
   enum Kind : uint8_t { Number, Symbol, Location, Unary, Binary } kind;
@@ -113,6 +124,7 @@ class EvalEnv {
   }
 };
 
+// The value of `expr`; the first error it meets ends it, with the value 0.
 Value evaluate(const Expr& expr, EvalEnv& env);
 
 // The arithmetic of values; `error` is set when the operation cannot be

@@ -124,9 +124,25 @@ std::vector<Piece> split_statements(std::string_view line) {
   return pieces;
 }
 
+namespace {
+
+// The two-character punctuation: :: ## <= >= == <> << >>.
+bool is_punct2(char a, char b) {
+  switch (a) {
+    case ':': return b == ':';
+    case '#': return b == '#';
+    case '<': return b == '=' || b == '>' || b == '<';
+    case '>': return b == '=' || b == '>';
+    case '=': return b == '=';
+    default: return false;
+  }
+}
+
+}  // namespace
+
 std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors) {
-  static constexpr std::string_view kPunct2[] = {"::", "##", "<=", ">=", "==", "<>", "<<", ">>"};
   std::vector<Token> tokens;
+  tokens.reserve(text.size() / 2 + 2);  // a token and a blank or comma each, at most
   size_t i = 0;
   bool space = true;
   while (i < text.size()) {
@@ -174,9 +190,7 @@ std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::
       t.text = text.substr(start, i - start);
     } else {
       t.kind = TokenKind::Punct;
-      size_t len = 1;
-      for (const std::string_view p : kPunct2)
-        if (text.substr(i, 2) == p) len = 2;
+      const size_t len = i + 1 < text.size() && is_punct2(c, text[i + 1]) ? 2 : 1;
       t.text = text.substr(i, len);
       i += len;
     }

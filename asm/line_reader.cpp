@@ -45,18 +45,32 @@ void LineReader::pop() {
 }
 
 bool LineReader::next(SourceLine& line) {
-  while (!frames_.empty()) {
+  while (!spent_ && !frames_.empty()) {
     Frame& f = frames_.back();
+    bool got = false;
     if (f.is_file) {
       if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
         ++f.line;
         line.text.assign(sources_.line(f.file, f.line));
         line.at = Position{f.file, f.line, 0, f.context};
         line.expanded = false;
-        return true;
+        got = true;
       }
-    } else if (f.expansion.next_line(line.text, line.at)) {
+    } else if (f.expansion.next_line(line.text, line.at, steps_, limit_)) {
       line.expanded = true;
+      got = true;
+    } else if (steps_ > limit_) {
+      spent_ = f.expansion.context >= 0 ? sources_.context(f.expansion.context).at : Position{};
+      return false;
+    }
+    if (got) {
+      if (++steps_ > limit_) {
+        spent_ = line.at;
+        spent_->column = 1;
+        return false;
+      }
+      line.too_long = line.text.size() > kMaxLineLength;
+      if (line.too_long) line.text.clear();
       return true;
     }
     pop();

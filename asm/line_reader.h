@@ -2,7 +2,9 @@
 // chain) and of running expansions (macros, repeat blocks).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct SourceLine {
   std::string text;
   Position at;            // column 0: the line as a whole
   bool expanded = false;  // made by an expansion
+  bool too_long = false;  // longer than kMaxLineLength: `text` is empty
 };
 
 class LineReader {
@@ -26,7 +29,20 @@ class LineReader {
   // Below the innermost frame: what is read once that frame has ended.
   void push_expansion_below_top(Expansion expansion);
   size_t depth() const { return frames_.size(); }
+  // The next line; false at the end, or when the budget is spent.
   bool next(SourceLine& line);
+
+  // The work a pass may do: every line handed out and every iteration of
+  // a repeat or macro body begun (an empty body too) is one step. Once
+  // more than `steps` are taken, next() gives no more lines and
+  // budget_spent() tells where: the line, or the block whose iterations
+  // ran on.
+  void set_budget(uint64_t steps) {
+    limit_ = steps;
+    steps_ = 0;
+    spent_.reset();
+  }
+  const std::optional<Position>& budget_spent() const { return spent_; }
 
   // EXITM: the innermost macro expansion ends here.
   void exit_macro();
@@ -56,6 +72,9 @@ class LineReader {
   const SourceSet& sources_;
   std::vector<Frame> frames_;
   size_t expansions_ = 0;
+  uint64_t limit_ = UINT64_MAX;
+  uint64_t steps_ = 0;
+  std::optional<Position> spent_;
 };
 
 }  // namespace zlas

@@ -6,9 +6,11 @@
 // inside the body takes effect for the lines that follow it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "asm/source.h"
@@ -31,13 +33,20 @@ struct MacroDef {
 
 enum class BlockKind : uint8_t { Macro, Rept, Irp, Irpc };
 
+// What the names of a body stand for in one iteration: parameters (the
+// first of a name counts) and then LOCAL names, each keyed in upper case.
+struct Replacements {
+  std::unordered_map<std::string, std::string> params;
+  std::unordered_map<std::string, std::string> locals;
+  const std::string* find(std::string_view name) const;
+};
+
 struct Expansion {
   BlockKind kind = BlockKind::Macro;
   std::shared_ptr<const Body> body;
-  std::vector<std::string> params;                          // upper case
-  std::vector<std::string> args;                            // this iteration's arguments
-  std::vector<std::string> items;                           // IRP: one argument per iteration; IRPC: characters
-  std::vector<std::pair<std::string, std::string>> locals;  // upper-case name, replacement
+  std::vector<std::string> params;  // upper case
+  std::vector<std::string> args;    // this iteration's arguments
+  std::vector<std::string> items;   // IRP: one argument per iteration; IRPC: characters
   size_t next = 0;
   size_t iteration = 0;
   size_t count = 1;  // iterations
@@ -45,15 +54,42 @@ struct Expansion {
   size_t conditional_depth = 0;  // conditionals open when it started
 
   // The next line, substituted; false at the end of the last iteration.
-  bool next_line(std::string& text, Position& at);
+  // Every iteration begun adds one to `steps`; it stops early, with
+  // iterations left, once `steps` passes `limit`.
+  bool next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit);
+  // LOCAL: `name` (upper case) stands for `unique` in the lines that follow,
+  // up to the end of this iteration; a parameter of that name stays one.
+  void add_local(const std::string& name, std::string unique);
+
+ private:
+  void start_iteration();
+  Replacements names_;
+  bool started_ = false;
+};
+
+// The longest line an assembly takes, as written or as an expansion makes it.
+constexpr size_t kMaxLineLength = 65536;
+
+// The names LOCAL gives: ??0000, ??0001, ... (more digits after ??FFFF),
+// never one that a source file loaded so far writes itself. The first pass
+// makes them; the second hands out the same names in the same order, so a
+// name means one place in both.
+class LocalNames {
+ public:
+  void start_pass(int pass);
+  std::string make(const SourceSet& sources);
+
+ private:
+  std::vector<std::string> made_;
+  size_t next_ = 0;
+  uint64_t counter_ = 0;
 };
 
 // Replaces parameters by arguments in one body line. A parameter is replaced
 // where it stands as a whole name outside strings, and anywhere it is joined
-// to text by `&`, which is dropped; `;;` comments go.
-std::string substitute(std::string_view line, const std::vector<std::string>& params,
-                       const std::vector<std::string>& args,
-                       const std::vector<std::pair<std::string, std::string>>& locals);
+// to text by `&`, which is dropped; `;;` comments go. A line that would grow
+// past kMaxLineLength is cut just past it (so that it is still too long).
+std::string substitute(std::string_view line, const Replacements& names);
 
 // Splits the argument text of a macro call or IRP list at commas outside
 // strings, parentheses and `<...>`; the outer angle brackets of an argument

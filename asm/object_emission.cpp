@@ -1,9 +1,10 @@
 // Bytes and fields into the object module and the listing.
 #include "asm/object_emission.h"
 
-#include "asm/field_rules.h"
+#include <cstdio>
 
 #include <string>
+#include "asm/field_rules.h"
 
 namespace zlas {
 
@@ -62,8 +63,40 @@ void ObjectEmission::word(const Value& v) {
   a_.advance(2);
 }
 
+namespace {
+
+std::string hex_byte(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02XH", v & 0xFF);
+  return text;
+}
+
+}  // namespace
+
+// A byte field takes a number from -256 to 255, with a warning below -128.
+// An address of this module (code, data, uninitialised data, a common
+// block) is meant through LOW or HIGH or a mask; written plainly, the linker
+// keeps its low byte, as classic relocating assemblers did, and a warning
+// says so. An external, or a value the linker computes from one, goes in as
+// it is: externals are as often numbers another module defines (a count, a
+// port) as addresses, and nothing here can tell.
+void ObjectEmission::check_byte(const Value& v, int column) {
+  if (v.is_absolute()) {
+    if (const auto fault = byte_fault(v))
+      a_.error_at(column, *fault);
+    else if (v.offset >= 0xFF00 && v.offset < 0xFF80)
+      a_.diag.warning(a_.stmt.column(column), "value " + std::to_string(static_cast<int16_t>(v.offset)) +
+                                                  " does not fit in a byte: its low byte " + hex_byte(v.offset) +
+                                                  " is used");
+    return;
+  }
+  const bool address = v.segment_relative() || (v.base == Base::Symbol && !a_.external_record(v.symbol));
+  if (v.known && address)
+    a_.diag.warning(a_.stmt.column(column), "an address does not fit in a byte: its low byte is used (LOW says so)");
+}
+
 void ObjectEmission::byte(const Value& v, int column) {
-  if (const auto fault = byte_fault(v)) a_.error_at(column, *fault);
+  check_byte(v, column);
   list_address();
   if (const auto p = place()) placed(writer_.byte(*p, v));
   if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));

@@ -32,6 +32,7 @@ class ObjectEmission final : public Emission {
 
  private:
   void byte(const Value& v, int column);
+  void check_byte(const Value& v, int column);
   void word(const Value& v);
   void displacement(const Value& v, int column);
   void relative(const Value& target, int column);

@@ -1,11 +1,15 @@
 // Source files: loading, lines, include search, names.
 #include "asm/source.h"
 
+#include "asm/lexer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace zlas {
 
@@ -30,10 +34,42 @@ void scan_text(SourceFile& f) {
     }
   }
   if (f.binary) f.text.clear();
+  // A line ends at LF, at CR LF, or at a CR alone.
   f.line_starts.push_back(0);
-  for (size_t i = 0; i < f.text.size(); ++i)
-    if (f.text[i] == '\n' && i + 1 < f.text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  for (size_t i = 0; i < f.text.size(); ++i) {
+    const bool ends = f.text[i] == '\n' || (f.text[i] == '\r' && (i + 1 == f.text.size() || f.text[i + 1] != '\n'));
+    if (ends && i + 1 < f.text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  }
   if (f.text.empty()) f.line_starts.clear();
+}
+
+// The whole file; false when it cannot be opened or a read fails.
+bool read_whole_file(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The words of `text` that begin with ??, the shape of LOCAL's names.
+void collect_question_names(std::string_view text, std::unordered_set<std::string>& names) {
+  for (size_t i = text.find("??"); i != std::string_view::npos; i = text.find("??", i)) {
+    const size_t start = i;
+    while (i < text.size() && is_name_char(text[i])) ++i;
+    if (start == 0 || !is_name_char(text[start - 1])) names.insert(upper(text.substr(start, i - start)));
+  }
 }
 
 bool is_readable_file(const std::string& path) {
@@ -57,13 +93,11 @@ int SourceSet::load(const std::string& path) {
   for (size_t i = 0; i < files_.size(); ++i)
     if (files_[i].path == path) return static_cast<int>(i);
   if (!is_readable_file(path)) return -1;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
   SourceFile f;
   f.path = path;
-  f.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return -1;
+  if (!read_whole_file(path, f.text)) return -1;
   scan_text(f);
+  collect_question_names(f.text, question_names_);
   files_.push_back(std::move(f));
   return static_cast<int>(files_.size() - 1);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zlas {
@@ -44,6 +45,9 @@ class SourceSet {
   // be read.
   int load(const std::string& path);
   const SourceFile& file(int index) const { return files_[static_cast<size_t>(index)]; }
+  // Whether a file loaded so far writes `name` (upper case, beginning ??)
+  // anywhere, as a whole word in any case.
+  bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
   size_t file_count() const { return files_.size(); }
   size_t line_count(int file) const { return files_[static_cast<size_t>(file)].line_starts.size(); }
   // Line `line` (1-based) without its end-of-line characters.
@@ -58,6 +62,7 @@ class SourceSet {
  private:
   std::vector<SourceFile> files_;
   std::vector<Context> contexts_;
+  std::unordered_set<std::string> question_names_;  // every word beginning ??, upper case
 };
 
 // Where an INCLUDE names a file: next to the including file, then in each

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.include_dirs = {"."};
   options.defines = {{"FUZZ", "1"}, {"EMPTY", ""}};
   options.dialect = size % 2 ? zlas::Dialect::Z80 : zlas::Dialect::I8080;
+  options.work_budget = 2000;  // a runaway repeat ends as it would at the full budget, only sooner
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (size % 3 == 2 || zlas::looks_like_asxxxx(text)) {
     options.sdcc = true;

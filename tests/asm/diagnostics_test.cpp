@@ -36,7 +36,10 @@ const Case kCases[] = {
     {"WrongOperand", " MOV Q,A\n",
      "t.asm:1:2: error: MOV operand 1 must be a register (B, C, D, E, H, L, M or A), not 'Q'\n", 1},
     {"OperandCount", " MVI A\n", "t.asm:1:2: error: MVI takes two operands\n", 1},
-    {"ByteOutOfRange", " MVI A,300\n MVI A,-256\n", "t.asm:1:8: error: value 300 does not fit in a byte\n", 1},
+    {"ByteOutOfRange", " MVI A,300\n MVI A,-256\n",
+     "t.asm:1:8: error: value 300 does not fit in a byte\n"
+     "t.asm:2:8: warning: value -256 does not fit in a byte: its low byte 00H is used\n",
+     1},
     {"DisplacementOutOfRange", " .Z80\n LD A,(IX+200)\n",
      "t.asm:2:10: error: index displacement 200 is outside -128..127\n", 1},
     {"RelativeJumpOutOfRange", " .Z80\n JR far\n DS 128\nfar: JR $+129\n",
@@ -82,7 +85,7 @@ const Case kCases[] = {
      "t.asm:4:2: note: in expansion of macro 'r'\n",
      1},
     {"RunawayRepeat", " REPT 60000\n REPT 60000\n NOP\n ENDM\n ENDM\n",
-     "t.asm:3:1: error: more than 1000000 lines to assemble: a repeat or macro that does not end?\n"
+     "t.asm:3:1: error: more than 1000000 lines and repetitions to assemble: a repeat or macro that does not end?\n"
      "t.asm:2:2: note: in expansion of a repeat block\n"
      "t.asm:1:2: note: in expansion of a repeat block\n",
      1},
