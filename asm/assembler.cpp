@@ -79,7 +79,10 @@ AssemblyResult Passes::run() {
       ObjectEmission bytes(a_, writer, listing.get());
       run_pass(2, bytes);
       finish_module(writer);
-      if (a_.diag.error_count() == 0) result.object = writer.build();
+      if (a_.diag.error_count() == 0) {
+        result.object = writer.build();
+        if (const auto e = writer.take_error()) a_.diag.error(a_.stmt.at, *e);
+      }
     }
   } catch (const AssemblyAbort&) {
     result.object.clear();
@@ -111,11 +114,13 @@ void Passes::finish_module(ObjectWriter& writer) {
     block.size = static_cast<uint16_t>(std::max<uint32_t>(block.size, a_.segments.at(i).size));
   }
   if (a_.diag.error_count() != 0) return;
-  for (const SymbolOut& s : symbol_records(a_.symbols)) writer.add_symbol(s);
+  for (const SymbolOut& s : symbol_records(a_.symbols)) {
+    writer.add_symbol(s);
+    if (const auto e = writer.take_error()) a_.diag.error(s.declared, *e);
+  }
   if (a_.entry) writer.entry(*a_.entry);
-  writer.set_sizes(static_cast<uint16_t>(a_.segments.code_size()),
-                   static_cast<uint16_t>(a_.segments.at(Segments::kData).size),
-                   static_cast<uint16_t>(a_.segments.at(Segments::kUdata).size));
+  writer.set_sizes(a_.segments.code_size(), a_.segments.at(Segments::kData).size,
+                   a_.segments.at(Segments::kUdata).size);
 }
 
 void Passes::start_pass(int pass, Emission& emission) {

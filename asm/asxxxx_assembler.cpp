@@ -839,6 +839,7 @@ void AsxAssembler::write_module(AssemblyResult& result) {
       case Emitted::Byte: written = writer.byte(p, f.value); break;
       case Emitted::Branch: written = writer.branch(p, f.value); break;
     }
+    if (const auto e = writer.take_error()) diag_.error(Position{file_, f.line, 0, -1}, *e);
     if (!written && !behind)
       diag_.error(Position{file_, f.line, 0, -1}, "internal fault: the areas' bytes overlap in the layout");
     behind |= !written;
@@ -863,26 +864,28 @@ void AsxAssembler::write_module(AssemblyResult& result) {
   for (const Sym& s : symbols_) {
     if (s.record < 0) continue;
     if (s.stored != s.name) map.entries.push_back(objfmt::NameEntry{objfmt::NameEntry::kGlobal, s.stored, s.name});
-    SymbolOut out{s.stored, 7, 0};
+    SymbolOut out{s.stored, 7, 0, s.declared};
     if (s.kind == SymKind::Label) {
       const AreaState& a = areas_[s.area];
       Value v;
       v.base = base_of(a.area.kind);
       v.offset = static_cast<uint16_t>(a.area.base + s.offset);
-      out = SymbolOut{s.stored, public_symbol_type(v, false), v.offset};
+      out = SymbolOut{s.stored, public_symbol_type(v, false), v.offset, s.declared};
     } else if (s.kind == SymKind::Equate) {
-      out = SymbolOut{s.stored, public_symbol_type(s.value, false), s.value.offset};
+      out = SymbolOut{s.stored, public_symbol_type(s.value, false), s.value.offset, s.declared};
     }
     writer.add_symbol(out);
+    if (const auto e = writer.take_error()) diag_.error(s.declared, *e);
   }
   if (layout_.has_init_routine) {
     const std::string init = objfmt::init_routine_name(module_name_);
-    writer.add_symbol(SymbolOut{init, 2, static_cast<uint16_t>(layout_.init_routine)});
+    writer.add_symbol(SymbolOut{init, 2, static_cast<uint16_t>(layout_.init_routine), Position{file_, 0, 0, -1}});
     map.entries.push_back(objfmt::NameEntry{objfmt::NameEntry::kInit, init, module_name_});
   }
   writer.set_sizes(static_cast<uint16_t>(layout_.code), static_cast<uint16_t>(layout_.data),
                    static_cast<uint16_t>(layout_.udata));
   result.object = writer.build();
+  if (const auto e = writer.take_error()) diag_.error(Position{file_, 0, 0, -1}, *e);
   result.names = objfmt::format_name_map(map);
 }
 

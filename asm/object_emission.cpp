@@ -24,6 +24,18 @@ std::optional<Place> ObjectEmission::place() {
   return p;
 }
 
+// What the object writer could not write for the statement is reported at
+// it: a limit of the format, or a value with no form.
+void ObjectEmission::end_statement() {
+  if (const auto e = writer_.take_error()) a_.statement_error(*e);
+}
+
+void ObjectEmission::advance(uint32_t n, bool bytes) {
+  a_.advance(n, bytes);
+  if (n > 0 && !a_.segments.current().overflow_reported)
+    writer_.reach(a_.segments.stream(), a_.segments.module_offset());
+}
+
 // Absolute and relocatable code share the module's one code segment; a
 // module that holds both is refused as a whole after the pass, and the
 // bytes of one placed over the other are no fault of their own.
@@ -36,7 +48,7 @@ void ObjectEmission::literal(uint8_t b) {
   list_address();
   if (const auto p = place()) placed(writer_.literal(*p, b));
   if (listing_) listing_->field(b, 1, ' ');
-  a_.advance(1);
+  advance(1);
 }
 
 void ObjectEmission::field(Field kind, const Expr& e) {
@@ -60,7 +72,7 @@ void ObjectEmission::word(const Value& v) {
   list_address();
   if (const auto p = place()) placed(writer_.word(*p, v));
   if (listing_) listing_->field(v.offset, 2, a_.symbols.mark_of(v));
-  a_.advance(2);
+  advance(2);
 }
 
 namespace {
@@ -100,7 +112,7 @@ void ObjectEmission::byte(const Value& v, int column) {
   list_address();
   if (const auto p = place()) placed(writer_.byte(*p, v));
   if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
-  a_.advance(1);
+  advance(1);
 }
 
 void ObjectEmission::displacement(const Value& v, int column) {
@@ -117,7 +129,7 @@ void ObjectEmission::relative(const Value& target, int column) {
   list_address();
   if (const auto p = place()) placed(writer_.branch(*p, target));
   if (listing_) listing_->field(0, 1, a_.symbols.mark_of(target));
-  a_.advance(1);
+  advance(1);
 }
 
 void ObjectEmission::source_line(const SourceLine& line) {

@@ -18,11 +18,11 @@ class ObjectEmission final : public Emission {
   ObjectEmission(Assembly& a, ObjectWriter& writer, Listing* listing) : a_(a), writer_(writer), listing_(listing) {}
 
   void begin_statement() override { udata_reported_ = phase_reported_ = false; }
-  void end_statement() override {}
+  void end_statement() override;
   void literal(uint8_t b) override;
   void field(Field kind, const Expr& e) override;
   void fill(uint32_t count, const Value& v, int column) override;
-  void reserve(uint32_t count) override { a_.advance(count, false); }
+  void reserve(uint32_t count) override { advance(count, false); }
   void source_line(const SourceLine& line) override;
   void list_address() override;
   void list_value(const Value& v) override;
@@ -40,6 +40,9 @@ class ObjectEmission final : public Emission {
   // where it cannot go (reported).
   std::optional<Place> place();
   void placed(bool written);
+  // The location counter moves on; the module is told how far the segment
+  // now reaches.
+  void advance(uint32_t n, bool bytes = true);
 
   Assembly& a_;
   ObjectWriter& writer_;

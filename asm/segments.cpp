@@ -19,7 +19,9 @@ bool Segments::advance(uint32_t n, bool bytes) {
   if (s.kind == SegmentKind::Absolute && bytes && n > 0) absolute_.note_bytes(s.pc);
   s.pc += n;
   s.size = std::max(s.size, s.pc);
-  if (s.pc <= kSegmentLimit || s.overflow_reported) return false;
+  // Past the top of memory; a relocatable segment meets the module's 65,535
+  // bytes first, which the object writer refuses.
+  if (s.kind != SegmentKind::Absolute || s.pc <= kSegmentLimit || s.overflow_reported) return false;
   s.overflow_reported = true;
   return true;
 }
@@ -91,6 +93,21 @@ std::optional<Place> Segments::place(uint16_t block_record) const {
     case SegmentKind::Udata: return std::nullopt;
   }
   return std::nullopt;
+}
+
+Stream Segments::stream() const {
+  switch (current().kind) {
+    case SegmentKind::Data: return Stream::Data;
+    case SegmentKind::Udata: return Stream::Udata;
+    case SegmentKind::Common: return Stream::Common;
+    default: return Stream::Code;
+  }
+}
+
+uint32_t Segments::module_offset() const {
+  const Segment& s = current();
+  if (s.kind != SegmentKind::Absolute) return s.pc;
+  return s.pc - std::min(s.pc, absolute_.base);
 }
 
 char Segments::mark() const {

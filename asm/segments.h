@@ -67,6 +67,10 @@ class Segments {
   // named by its symbol record `block_record`.
   std::optional<Place> place(uint16_t block_record) const;
   bool in_udata() const { return current().kind == SegmentKind::Udata; }
+  // The module's stream the current segment fills, and where its location
+  // counter lies in it (absolute code starts at its lowest byte).
+  Stream stream() const;
+  uint32_t module_offset() const;
   // Absolute code below the address the first pass began it at: the passes
   // disagree (the address of code offset 0 is fixed between them).
   bool below_absolute_base() const { return current().kind == SegmentKind::Absolute && current().pc < absolute_.base; }

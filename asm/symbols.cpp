@@ -157,11 +157,11 @@ std::vector<SymbolOut> symbol_records(const SymbolTable& symbols) {
   for (const Symbol& s : symbols.all()) {
     if (s.record < 0) continue;
     if (s.kind == SymbolKind::External)
-      out.push_back(SymbolOut{s.name, 7, s.size});
+      out.push_back(SymbolOut{s.name, objfmt::kExternal, s.size, s.declared});
     else if (s.kind == SymbolKind::Common)
-      out.push_back(SymbolOut{s.name, 4, s.size});
+      out.push_back(SymbolOut{s.name, objfmt::kCommon, s.size, s.declared});
     else
-      out.push_back(SymbolOut{s.name, public_symbol_type(s.value, s.is_weak), s.value.offset});
+      out.push_back(SymbolOut{s.name, public_symbol_type(s.value, s.is_weak), s.value.offset, s.declared});
   }
   return out;
 }

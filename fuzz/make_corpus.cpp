@@ -2,8 +2,8 @@
 // builder and the linker itself:
 //
 //   make_corpus DIR    creates DIR/TARGET for every target: object_link,
-//                      option_file, romcv, library, overlay, romcv_listing
-//                      and romcv_menu
+//                      item_readers, option_file, romcv, library, overlay,
+//                      romcv_listing and romcv_menu
 //
 // Each seed is a valid input in the layout its target reads (fuzz_support.h).
 #include <cstdio>
@@ -153,6 +153,28 @@ int main(int argc, char** argv) {
       encode_link_input(kRootModule | kOutCom | kTwice, kOptB, {0x100}, rsm),
   };
   write_seeds(out / "object_link", link_seeds);
+
+  // Object files as they are, for the cross-check of the two item readers:
+  // every item in both layouts, the fixtures' program, and streams that are
+  // cut off, hold an unknown item or an unknown operator.
+  Module cut("CUT");
+  cut.symbols_first().bytes({1, 2}).word(op::code(4)).word(op::word(0x1234));
+  Bytes cut_file = objbuild::object_file({cut});
+  cut_file.resize(cut_file.size() - 2);  // the end item and a byte of the last word
+  Module unknown("UNKNOWN");
+  unknown.bytes({1}).raw({0xE5});
+  Module bad_operator("BADOP");
+  bad_operator.word(op::code(0)).raw({0x2F, 0x31, 0x32, 0x00});
+  std::vector<Bytes> reader_seeds = {
+      everything,
+      objbuild::object_file({every_item_module(true, "4")}),
+      concat({program, runtime}),
+      objbuild::object_file({page_traffic_module()}),
+      cut_file,
+      objbuild::object_file({unknown}),
+      objbuild::object_file({bad_operator}),
+  };
+  write_seeds(out / "item_readers", reader_seeds);
 
   std::vector<Bytes> option_seeds = {
       text("main.o rt.lib\r\n"),

@@ -7,6 +7,7 @@
 #include "linker/command_line.h"
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
+#include "linker/pass1/end_pass1.h"
 #include "objfmt/file_bytes.h"
 #include "objfmt/library.h"
 #include "objfmt/module.h"
@@ -171,7 +172,7 @@ std::vector<std::string> undefined_names(const linker::LinkContext& ctx) {
   std::vector<std::string> names;
   const linker::SymbolTable& st = ctx.symbols;
   for (const linker::SymbolEntry* e = st.extern_head.next; e && !e->unnamed(); e = e->next)
-    if (e->value == 0 && objfmt::name_text(e->name) != "STKTOP") names.emplace_back(objfmt::name_text(e->name));
+    if (linker::stays_undefined(*e)) names.emplace_back(objfmt::name_text(e->name));
   for (const linker::SymbolEntry* e = st.common_head.next; e && !e->unnamed(); e = e->next)
     if (e->value == 0) names.emplace_back(objfmt::name_text(e->name));
   return names;

@@ -34,6 +34,18 @@ struct SearchObserver {
   virtual void module_taken(const LinkContext& ctx, const Name8& name, uint16_t block) = 0;
 };
 
+// Told by pass 2 of every loader item it reads: the module (the offset of
+// its header in the file) once its records are read, then each item's
+// offset in the file and first byte, and the end of the module when its end
+// item is read. A cross-check of the format's readers watches it; nothing
+// in the link depends on it.
+struct ItemObserver {
+  virtual ~ItemObserver() = default;
+  virtual void module_items(uint64_t header_offset) = 0;
+  virtual void item(uint64_t offset, uint8_t first) = 0;
+  virtual void module_end() = 0;
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const {
     if (f) std::fclose(f);
@@ -111,6 +123,7 @@ struct LinkContext {
 
   SymbolTable symbols;
   SearchObserver* search_observer = nullptr;  // null: nobody watches
+  ItemObserver* item_observer = nullptr;      // null: nobody watches
 
   // Output format and pass-2 state.
   uint16_t format_id = 0;

@@ -79,7 +79,7 @@ void put_literal(Bytes& out, const uint8_t* bytes, size_t n) {
 }
 
 void put_word_item(Bytes& out, const Bytes& operand) {
-  if (!operand.empty() && (operand[0] & 0xF0) == code::kSymbolPlus) {
+  if (!operand.empty() && code::group(operand[0]) == code::kSymbolPlus) {
     append(out, expression_operand(kAdd, operand, constant_operand(0)));
   } else {
     append(out, operand);
@@ -159,8 +159,8 @@ bool ItemDecoder::read_operand(Operand& operand, FormatError& error) {
     node.code = first;
     --pending;
     bool ok = true;
-    switch (first & 0xF0) {
-      case 0x20:
+    switch (code::group(first)) {
+      case code::kExpression:
         if (!is_operator(lo)) {
           error = {start, byte_message("unknown expression operator in loader item", first)};
           return false;
@@ -169,37 +169,37 @@ bool ItemDecoder::read_operand(Operand& operand, FormatError& error) {
         node.number = lo;
         pending += is_unary(lo) ? 1 : 2;
         break;
-      case 0x30: node.number = lo; break;
-      case 0x40: node.number = static_cast<uint16_t>(-(lo + 1)); break;
-      case 0x50:
+      case code::kSmallConstant: node.number = lo; break;
+      case code::kNegativeConstant: node.number = static_cast<uint16_t>(-(lo + 1)); break;
+      case code::kConstant12:
         ok = read_index(first, node.number, error);
         node.number = static_cast<uint16_t>(node.number - 2048);
         break;
-      case 0x60:
+      case code::kValueSlot:
         node.kind = OperandKind::kValueSlot;
         ok = read_index(first, node.number, error);
         break;
-      case 0x70:
+      case code::kSymbolSlot:
         node.kind = OperandKind::kSymbolSlot;
         ok = read_index(first, node.number, error);
         break;
-      case 0xA0:
+      case code::kCodeOffset:
         node.kind = OperandKind::kCodeOffset;
         ok = read_index(first, node.number, error);
         break;
-      case 0xB0:
+      case code::kDataOffset:
         node.kind = OperandKind::kDataOffset;
         ok = read_index(first, node.number, error);
         break;
-      case 0xC0:
+      case code::kUdataOffset:
         node.kind = OperandKind::kUdataOffset;
         ok = read_index(first, node.number, error);
         break;
-      case 0xD0:
+      case code::kSymbolPlus:
         node.kind = OperandKind::kSymbolPlus;
         ok = read_index(first, node.number, error) && read_word(node.addend, error);
         break;
-      case 0xF0:
+      case code::kWholeByte:
         switch (first) {
           case code::kZero:
           case code::kZeroAlt: node.number = 0; break;
@@ -246,13 +246,13 @@ bool ItemDecoder::read_item(Item& item, FormatError& error) {
     ++at_;
     ok = read_operand(item.operand, error);
   };
-  switch (first & 0xF0) {
-    case 0x00:
+  switch (code::group(first)) {
+    case code::kEnd:
       item.kind = ItemKind::kEnd;
       ++at_;
       ended_ = true;
       break;
-    case 0x10:
+    case code::kLiteral:
       item.kind = ItemKind::kLiteral;
       item.count = (first & 0x0F) + 1u;
       if (size_ - at_ - 1 < item.count) {
@@ -261,12 +261,12 @@ bool ItemDecoder::read_item(Item& item, FormatError& error) {
       }
       at_ += 1 + item.count;
       break;
-    case 0x80:
-    case 0x90: {
+    case code::kGap:
+    case code::kDataAtSymbol: {
       ++at_;
       uint16_t n = 0;
       ok = read_index(first, n, error);
-      if ((first & 0xF0) == code::kGap) {
+      if (code::group(first) == code::kGap) {
         item.kind = ItemKind::kGap;
         item.count = n + 1u;
       } else {
@@ -275,9 +275,9 @@ bool ItemDecoder::read_item(Item& item, FormatError& error) {
       }
       break;
     }
-    case 0xD0:
-    case 0xE0: error = {start, byte_message("unknown loader item", first)}; return false;
-    case 0xF0:
+    case code::kSymbolPlus:
+    case code::kUnassigned: error = {start, byte_message("unknown loader item", first)}; return false;
+    case code::kWholeByte:
       switch (first) {
         case code::kZero:
         case code::kWord:

@@ -30,6 +30,8 @@ constexpr uint8_t kCodeOffset = 0xA0;        // 12-bit: module's code + n
 constexpr uint8_t kDataOffset = 0xB0;        // 12-bit: module's data + n
 constexpr uint8_t kUdataOffset = 0xC0;       // 12-bit: module's uninitialised data + n
 constexpr uint8_t kSymbolPlus = 0xD0;        // 12-bit and a word: symbol n + w (inside another item only)
+constexpr uint8_t kUnassigned = 0xE0;        // 0xE0..0xEF: no item or operand
+constexpr uint8_t kWholeByte = 0xF0;         // 0xF0..0xFF: told apart by the whole byte, as follows
 constexpr uint8_t kZero = 0xF0;
 constexpr uint8_t kByte = 0xF1;
 constexpr uint8_t kBranch = 0xF2;
@@ -44,6 +46,8 @@ constexpr uint8_t kRelativeWord = 0xFA;
 constexpr uint8_t kUdataWord = 0xFB;
 constexpr uint8_t kZeroAlt = 0xFE;
 constexpr uint8_t kFiller = 0xFF;
+// The group of a first byte: its high four bits.
+constexpr uint8_t group(uint8_t first) { return first & 0xF0; }
 }  // namespace code
 
 // Expression operators; 1 to 10 take two operands, 11 to 14 one.

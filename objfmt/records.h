@@ -60,8 +60,15 @@ struct ModuleHeader {
   // With symbol_offset 24 the records follow the header and the loader items
   // follow the records; otherwise the items follow the header.
   bool records_first() const { return symbol_offset == kHeaderSize; }
-  // Where the loader-item stream begins, from the module's first byte.
-  uint32_t items_offset() const { return records_first() ? value_end : kHeaderSize; }
+  // Where the loader-item stream begins, from the module's first byte: with
+  // the records first, right behind the last whole value record, since the
+  // records are read as whole counts and the value records right behind the
+  // symbol records (a remainder of the offsets is not skipped).
+  uint32_t items_offset() const {
+    return records_first() ? static_cast<uint32_t>(kHeaderSize + symbol_count() * kSymbolRecordSize +
+                                                   value_count() * kValueRecordSize)
+                           : static_cast<uint32_t>(kHeaderSize);
+  }
 };
 
 struct SymbolRecord {

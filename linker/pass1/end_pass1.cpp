@@ -44,7 +44,7 @@ void resolve_externals(LinkContext& ctx) {
       ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + size);
       ctx.udata_extent.size += size;
       list_append(e, st.uend);
-    } else if (name_text(e->name) == "STKTOP") {
+    } else if (is_stack_top(*e)) {
       e->type = kAbsolute;
       e->value = ctx.stack_top_value;
       list_append(e, &st.abs_tail);
@@ -55,6 +55,10 @@ void resolve_externals(LinkContext& ctx) {
 }
 
 }  // namespace
+
+bool is_stack_top(const SymbolEntry& e) { return name_text(e.name) == "STKTOP"; }
+
+bool stays_undefined(const SymbolEntry& e) { return e.value == 0 && !is_stack_top(e); }
 
 void rebase_list(SymbolEntry* head, uint16_t origin) {
   if (origin == 0) return;

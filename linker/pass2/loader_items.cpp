@@ -42,9 +42,9 @@ uint16_t shift_left(uint16_t a, uint16_t b) {
   return count >= 16 ? 0 : static_cast<uint16_t>(a << count);
 }
 
-// The group of a first byte: items and operands are told apart by the high
-// four bits, except in the 0xF0 group, where the whole byte counts.
-constexpr uint8_t group(uint8_t first) { return first & 0xF0; }
+// Items and operands are told apart by the group of their first byte (its
+// high four bits), except in the 0xF0 group, where the whole byte counts.
+using code::group;
 
 [[noreturn]] void unknown_item(LinkContext& ctx, uint8_t byte) {
   fatal(ctx, "Unknown loader item (%02x).", static_cast<unsigned>(byte));
@@ -190,13 +190,17 @@ void load_module(LinkContext& ctx, uint32_t offset) {
   ctx.mod_code_start = ctx.code_size;
   ctx.mod_data_start = ctx.data_size;
 
+  ItemObserver* const observer = ctx.item_observer;
+  if (observer) observer->module_items(offset);
   for (;;) {
     int c = ctx.input_stream->get();
     if (c < 0) fatal(ctx, "Object file is bad!");  // the file ends before the module's end item
     uint8_t item = static_cast<uint8_t>(c);
+    if (observer) observer->item(ctx.input_stream->tell() - 1, item);
     uint8_t lo = item & 0x0F;
     switch (group(item)) {
       case code::kEnd:
+        if (observer) observer->module_end();
         leave_segment(ctx);
         ctx.code_size = static_cast<uint16_t>(ctx.mod_code_start + h.code_bytes);
         ctx.data_size = static_cast<uint16_t>(ctx.mod_data_start + h.data_bytes);

@@ -1,18 +1,57 @@
-// The source language: each case is a source and the bytes it must make.
+// The source language: each case is a source and the bytes it must make,
+// read from the inspector's text of the module: nothing but literal bytes in
+// code, then the end item.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/asm/zlas_run.h"
-#include "tools/objbuild/object_builder.h"
 
 namespace {
+
+using Bytes = std::vector<uint8_t>;
 
 struct Case {
   const char* name;
   const char* source;
-  objbuild::Bytes bytes;
+  Bytes bytes;
 };
+
+// The code bytes of a module whose items are literal bytes only, from the
+// inspector's item lines ("    0018  c 0000  bytes 0a 0b", then "end"); any
+// other line in the item list is a fault the test reports.
+testing::AssertionResult only_bytes(const std::string& text, const Bytes& expected) {
+  char header[96];
+  std::snprintf(header, sizeof header, "  code_bytes 0x%04x  data_bytes 0x0000  udata_bytes 0x0000\n",
+                static_cast<unsigned>(expected.size()));
+  if (text.rfind(header, 0) != 0) return testing::AssertionFailure() << "header differs:\n" << text;
+  if (text.find("  symbol records: 0\n  value records: 0\n") == std::string::npos)
+    return testing::AssertionFailure() << "the module has records:\n" << text;
+  std::istringstream lines(text.substr(text.find("  loader items from")));
+  std::string line;
+  std::getline(lines, line);
+  Bytes bytes;
+  bool ended = false;
+  while (std::getline(lines, line)) {
+    if (ended) return testing::AssertionFailure() << "an item after the end: " << line;
+    if (line == "    " + line.substr(4, 4) + "          end") {
+      ended = true;
+      continue;
+    }
+    const size_t at = line.find("  bytes ");
+    if (line.compare(8, 3, "  c") != 0 || at == std::string::npos)
+      return testing::AssertionFailure() << "not a literal item in code: " << line;
+    std::istringstream hex(line.substr(at + 8));
+    unsigned b = 0;
+    while (hex >> std::hex >> b) bytes.push_back(static_cast<uint8_t>(b));
+  }
+  if (!ended) return testing::AssertionFailure() << "no end item:\n" << text;
+  if (bytes != expected) return testing::AssertionFailure() << "other bytes:\n" << text;
+  return testing::AssertionSuccess();
+}
 
 class Language : public testing::TestWithParam<Case> {};
 
@@ -22,9 +61,8 @@ TEST_P(Language, MakesTheseBytes) {
   zlastest::ZlasRun run;
   const testsupport::Bytes made = zlastest::assemble(sb, GetParam().source, &run, {"-D", "FROMCLI=7", "-D", "FLAG"});
   ASSERT_EQ(run.status, 0) << run.err;
-  objbuild::Module expected("t");
-  expected.bytes(GetParam().bytes);
-  EXPECT_EQ(made, expected.build());
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(only_bytes(zlastest::inspect_module(sb, "t.o"), GetParam().bytes));
 }
 
 const Case kCases[] = {

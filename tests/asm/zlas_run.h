@@ -35,4 +35,18 @@ inline testsupport::Bytes assemble(const testsupport::Sandbox& sb, const std::st
   return sb.exists("t.o") ? sb.read("t.o") : testsupport::Bytes{};
 }
 
+// The inspector's text of the one module in `file`, from its header sizes
+// on (the lines naming the file and the module left out).
+inline std::string inspect_module(const testsupport::Sandbox& sb, const std::string& file) {
+  const testsupport::RunResult r = sb.run(ZLDUMP_PATH, {file});
+  if (r.status != 0) return "zldump failed: " + r.output;
+  std::string text = r.output;
+  for (int line = 0; line < 3; ++line) {
+    const size_t end = text.find('\n');
+    if (end == std::string::npos) return "no module in: " + r.output;
+    text.erase(0, end + 1);
+  }
+  return text;
+}
+
 }  // namespace zlastest

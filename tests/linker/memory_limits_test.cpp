@@ -154,7 +154,11 @@ TEST(ToTheTop, ARomFillsMemoryAndConvertsWhole) {
 
 TEST(ToTheTop, ComCodeMayEndAtTheTop) {
   Sandbox sb;
-  sb.write("big.o", objbuild::object_file({linkfix::code_module("BIG", "big", 0xFEFD)}));
+  // Two modules: one module's loader items for 0xFEFD literal bytes would pass
+  // the 65,535 bytes its header can describe. The first ends on a multiple of
+  // 256, so the counting bytes run on unbroken.
+  sb.write("big.o", objbuild::object_file({linkfix::code_module("BIG", "big", 0x8000),
+                                           linkfix::code_module("BIG2", "big2", 0xFEFD - 0x8000)}));
   RunResult r = sb.run_linker({"big.o"});
   EXPECT_EQ(r.output, kBanner + summary_line(0x100, 0xFEFD, 0, 0, 0xFF00));
   EXPECT_EQ(r.status, 0);

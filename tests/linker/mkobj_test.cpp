@@ -8,8 +8,6 @@
 #include "tests/support/run_program.h"
 #include "tools/objbuild/object_text.h"
 
-#ifdef MKOBJ_PATH
-
 namespace {
 
 using testsupport::RunResult;
@@ -51,5 +49,3 @@ TEST(Mkobj, WritesAnotherOutput) {
 }
 
 }  // namespace
-
-#endif

@@ -165,3 +165,33 @@ TEST(ReadDirectory, AnEntryOfBlockZeroEndsTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the records first, the value records follow the whole symbol records
+// and the loader items the whole value records, as the linker reads them: a
+// remainder in the header's offsets is not skipped. (The decoder once began
+// the items at value_end, three bytes further on here.)
+TEST(ReadModule, ItemsFollowTheWholeRecordsWhenTheOffsetsLeaveARemainder) {
+  // clang-format off
+  const Bytes file = {
+      0x04, 0x1A, 'R', 0, 0, 0, 0, 0, 0, 0,  // magic, name
+      0x02, 0x00, 0x00, 0x00, 0x00, 0x00,    // code 2
+      0x18, 0x00, 0x18, 0x00, 0x21, 0x00,    // value offset 24, symbol offset 24, value end 33: 1 record and 3 over
+      0x28, 0x00,                            // module length 40
+      0x03, 0x00, 0x05, 0x00, 0x00, 0x00,    // a value record: data + 5
+      0x11, 0xAA, 0xBB,                      // two literal bytes
+      0x00,                                  // end
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00,    // padding to the module length
+  };
+  // clang-format on
+  objfmt::ObjectModule m;
+  FormatError error;
+  ASSERT_TRUE(objfmt::read_module(file.data(), file.size(), 0, m, error)) << error.message;
+  EXPECT_EQ(m.values.size(), 1u);
+  EXPECT_EQ(m.items_offset, 30u);
+  EXPECT_EQ(m.items_length, 4u);
+  EXPECT_TRUE(m.items_ended);
+}
+
+}  // namespace

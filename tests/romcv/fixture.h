@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/external_tools.h"
 #include "tests/support/run_program.h"
 
 namespace romcv_test {
@@ -180,12 +181,10 @@ inline std::vector<Record> data_records(unsigned addr, const Bytes& bytes) {
 
 inline Record end_record() { return Record{0, 0, 1, {}, 0}; }
 
-inline const char* kObjcopy = "/usr/bin/objcopy";
-
-// Decodes `hex_name` in the sandbox with objcopy into the bytes from its
-// lowest address on. The caller skips when objcopy is missing.
+// Decodes `hex_name` in the sandbox with objcopy (the one the build found)
+// into the bytes from its lowest address on.
 inline Bytes objcopy_decode(const Sandbox& sb, const std::string& hex_name) {
-  RunResult r = sb.run(kObjcopy, {"-I", "ihex", "-O", "binary", hex_name, "decoded.bin"});
+  RunResult r = sb.run(testsupport::kObjcopy, {"-I", "ihex", "-O", "binary", hex_name, "decoded.bin"});
   EXPECT_EQ(r.status, 0) << r.output;
   return sb.exists("decoded.bin") ? sb.read("decoded.bin") : Bytes{};
 }

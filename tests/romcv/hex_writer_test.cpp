@@ -212,7 +212,7 @@ TEST(Records, SpacingAndLetterCase) {
 // objcopy reads the records back into the image: jump, code and data lie
 // back to back from the base on.
 TEST(Objcopy, ReadsTheImageBack) {
-  if (!std::filesystem::exists(kObjcopy)) GTEST_SKIP() << "objcopy is not installed";
+  ASSERT_TRUE(testsupport::installed(testsupport::kObjcopy, "binutils"));
   const Bytes image = com_image(0x103, pattern(0x1000, 0x37));
   for (const char* option : {"-b100", "-l"}) {
     SCOPED_TRACE(option);
@@ -227,7 +227,7 @@ TEST(Objcopy, ReadsTheImageBack) {
 // With the base at the code origin of a bare image the records are the
 // image's first bytes, also when they go to standard output.
 TEST(Objcopy, ReadsStandardOutputBack) {
-  if (!std::filesystem::exists(kObjcopy)) GTEST_SKIP() << "objcopy is not installed";
+  ASSERT_TRUE(testsupport::installed(testsupport::kObjcopy, "binutils"));
   Sandbox sb;
   const Bytes image = pattern(3000, 0x90);
   sb.write("img", image);

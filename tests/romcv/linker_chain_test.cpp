@@ -23,7 +23,7 @@ std::map<std::string, unsigned> listing_values(const std::string& text) {
 }
 
 TEST(LinkerChain, ConvertsWhatTheLinkerWrote) {
-  if (!std::filesystem::exists(kObjcopy)) GTEST_SKIP() << "objcopy is not installed";
+  ASSERT_TRUE(testsupport::installed(testsupport::kObjcopy, "binutils"));
   objbuild::Module m("prog");
   m.global("start", objbuild::CODE, 0x10);
   m.bytes(pattern(0x30, 0x10));

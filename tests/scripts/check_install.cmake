@@ -12,6 +12,10 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+if(NOT READELF)
+  message(FATAL_ERROR "readelf is not installed (Debian package: binutils)")
+endif()
+
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}

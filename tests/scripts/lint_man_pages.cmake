@@ -5,6 +5,10 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+if(NOT MANDOC)
+  message(FATAL_ERROR "mandoc is not installed (Debian package: mandoc)")
+endif()
+
 file(GLOB pages ${PAGES_DIR}/*.1)
 if(NOT pages)
   message(FATAL_ERROR "no manual pages in ${PAGES_DIR}")

@@ -1,6 +1,5 @@
 // Operands, modules and object files, written through the object-format
-// library; the builder checks what a fixture asks for and follows the
-// segment positions.
+// library's module writer; the builder adds raw bytes and header overrides.
 #include "tools/objbuild/object_builder.h"
 
 #include <algorithm>
@@ -75,11 +74,17 @@ Bytes expr1(uint8_t op, const Bytes& a) {
 
 // ---- Module ----
 
-Module::Module(std::string name) : name_(std::move(name)) {}
+Module::Module(std::string name) : name_(std::move(name)), writer_(name_) {}
+
+void Module::check(bool written) const {
+  if (written) return;
+  std::fprintf(stderr, "objbuild: %s\n", writer_.error().c_str());
+  std::abort();
+}
 
 uint16_t Module::symbol_record(uint8_t type, uint8_t flags, uint16_t value, uint16_t base, const Bytes& name) {
   const uint16_t index = symbol_count();
-  symbols_.push_back(objfmt::SymbolRecord{type, flags, value, base, name_field(name)});
+  check(writer_.add_symbol(objfmt::SymbolRecord{type, flags, value, base, name_field(name)}));
   return index;
 }
 
@@ -97,96 +102,77 @@ uint16_t Module::external(const std::string& name, uint16_t size) {
 
 uint16_t Module::value_record(uint8_t type, uint16_t value, uint16_t base, uint8_t flags) {
   const uint16_t index = value_count();
-  values_.push_back(objfmt::ValueRecord{type, flags, value, base});
+  check(writer_.add_value(objfmt::ValueRecord{type, flags, value, base}));
   return index;
 }
 
-void Module::advance(uint32_t n) {
-  if (ended_ || segment_ == SEG_AT_SYMBOL) return;
-  pos_[segment_] += n;
-  high_[segment_] = std::max(high_[segment_], pos_[segment_]);
-}
-
-void Module::operand_item(uint8_t item, const Bytes& operand, uint32_t stored) {
-  objfmt::put_operand_item(items_, item, operand);
-  advance(stored);
-}
-
 Module& Module::bytes(const Bytes& b) {
-  objfmt::put_literal(items_, b.data(), b.size());
-  advance(static_cast<uint32_t>(b.size()));
+  check(writer_.literal(b.data(), b.size()));
   return *this;
 }
 
 Module& Module::word(const Bytes& operand) {
-  objfmt::put_word_item(items_, operand);
-  advance(2);
+  check(writer_.word(operand));
   return *this;
 }
 
 Module& Module::byte(const Bytes& operand) {
-  operand_item(objfmt::code::kByte, operand, 1);
+  check(writer_.byte(operand));
   return *this;
 }
 
 Module& Module::branch(const Bytes& operand) {
-  operand_item(objfmt::code::kBranch, operand, 1);
+  check(writer_.branch(operand));
   return *this;
 }
 
 Module& Module::relword(const Bytes& operand) {
-  operand_item(objfmt::code::kRelativeWord, operand, 2);
+  check(writer_.relative_word(operand));
   return *this;
 }
 
 Module& Module::entry(const Bytes& operand) {
-  operand_item(objfmt::code::kEntry, operand, 0);
+  check(writer_.entry(operand));
   return *this;
 }
 
 Module& Module::call() {
-  objfmt::put_code(items_, objfmt::code::kCall);
-  advance(1);
+  check(writer_.call());
   return *this;
 }
 
 Module& Module::gap(uint16_t count) {
-  objfmt::put_gap(items_, count);
-  advance(count);
+  check(writer_.gap(count));
   return *this;
 }
 
 Module& Module::data_at(uint16_t symbol_index) {
-  objfmt::put_data_at(items_, checked_index(symbol_index, "data-at symbol index out of range"));
-  if (!ended_) segment_ = SEG_AT_SYMBOL;
+  check(writer_.data_at(symbol_index));
   return *this;
 }
 
 Module& Module::to_code() {
-  objfmt::put_code(items_, objfmt::code::kToCode);
-  if (!ended_) segment_ = SEG_CODE;
+  check(writer_.to_code());
   return *this;
 }
 
 Module& Module::to_data() {
-  objfmt::put_code(items_, objfmt::code::kToData);
-  if (!ended_) segment_ = SEG_DATA;
+  check(writer_.to_data());
   return *this;
 }
 
 Module& Module::filler() {
-  objfmt::put_code(items_, objfmt::code::kFiller);
+  check(writer_.filler());
   return *this;
 }
 
 Module& Module::raw(const Bytes& b) {
-  append(items_, b);
+  raw_.emplace_back(writer_.items().size(), b);
   return *this;
 }
 
 Module& Module::end(uint8_t item) {
-  objfmt::put_code(items_, item);
-  ended_ = true;
+  check(writer_.end(item));
   return *this;
 }
 
@@ -231,27 +217,37 @@ Module& Module::override_value_end(uint16_t v) {
   return *this;
 }
 
-uint16_t Module::tracked_code_size() const { return static_cast<uint16_t>(high_[SEG_CODE] & 0xFFFF); }
-uint16_t Module::tracked_data_size() const { return static_cast<uint16_t>(high_[SEG_DATA] & 0xFFFF); }
+uint16_t Module::tracked_code_size() const { return static_cast<uint16_t>(writer_.size(objfmt::Segment::kCode)); }
+uint16_t Module::tracked_data_size() const { return static_cast<uint16_t>(writer_.size(objfmt::Segment::kData)); }
 
 std::vector<std::string> Module::defined_names() const {
   std::vector<std::string> names;
-  for (const objfmt::SymbolRecord& r : symbols_)
+  for (const objfmt::SymbolRecord& r : writer_.symbols())
     if (r.defines_name()) names.emplace_back(objfmt::name_text(r.name));
   return names;
 }
 
 Bytes Module::build() const {
-  Bytes items = items_;
-  if (!ended_) objfmt::put_code(items, objfmt::code::kEnd);
+  // The writer's items with the raw bytes spliced in where they were given.
+  const Bytes& written = writer_.items();
+  Bytes items;
+  size_t from = 0;
+  for (const auto& [at, bytes] : raw_) {
+    items.insert(items.end(), written.begin() + static_cast<std::ptrdiff_t>(from),
+                 written.begin() + static_cast<std::ptrdiff_t>(at));
+    append(items, bytes);
+    from = at;
+  }
+  items.insert(items.end(), written.begin() + static_cast<std::ptrdiff_t>(from), written.end());
+  if (!writer_.ended()) objfmt::put_code(items, objfmt::code::kEnd);
 
-  objfmt::ModuleHeader fields;
+  objfmt::ModuleHeader fields = writer_.header_fields();
   fields.magic = magic_;
   fields.name = name_field(name8(name_));
   fields.code_bytes = code_size_.value_or(tracked_code_size());
   fields.data_bytes = data_size_.value_or(tracked_data_size());
   fields.udata_bytes = udata_size_.value_or(0);
-  Bytes out = objfmt::lay_out_module(fields, symbols_, values_, items, symbols_first_, pad_to_);
+  Bytes out = objfmt::lay_out_module(fields, writer_.symbols(), writer_.values(), items, symbols_first_, pad_to_);
 
   objfmt::ModuleHeader h = objfmt::decode_header(out.data());
   h.value_offset = value_offset_.value_or(h.value_offset);

@@ -9,11 +9,14 @@
 // themselves are written by the object-format library (objfmt/); the builder
 // adds the bookkeeping a fixture needs and the means to damage a file.
 //
+// The module itself is written by the format library's module writer
+// (objfmt/module_writer.h), which checks every field against the format.
 // Misuse that cannot be expressed in the format at all (an index of 4096 or
-// more in a 12-bit form, an operator number out of range) aborts with a
-// message on stderr: it is a mistake in the fixture, not a case to handle.
-// Anything that is merely unusual or damaged can be built: see raw(), the
-// header overrides and the library's directory controls.
+// more in a 12-bit form, an operator number out of range, a segment or a
+// module past 65,535 bytes) aborts with a message on stderr: it is a mistake
+// in the fixture, not a case to handle. Anything that is merely unusual or
+// damaged can be built: see raw(), the header overrides and the library's
+// directory controls, which are the builder's own.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +27,7 @@
 
 #include "objfmt/items.h"
 #include "objfmt/library.h"
+#include "objfmt/module_writer.h"
 #include "objfmt/records.h"
 
 namespace objbuild {
@@ -150,8 +154,8 @@ class Module {
 
   // Inspection.
   const std::string& name() const { return name_; }
-  uint16_t symbol_count() const { return static_cast<uint16_t>(symbols_.size()); }
-  uint16_t value_count() const { return static_cast<uint16_t>(values_.size()); }
+  uint16_t symbol_count() const { return static_cast<uint16_t>(writer_.symbol_count()); }
+  uint16_t value_count() const { return static_cast<uint16_t>(writer_.value_count()); }
   uint16_t tracked_code_size() const;  // the default code_bytes
   uint16_t tracked_data_size() const;  // the default data_bytes
   // Names of the global records the module defines: every record with flag
@@ -160,18 +164,12 @@ class Module {
   std::vector<std::string> defined_names() const;
 
  private:
-  enum Segment : uint8_t { SEG_CODE = 0, SEG_DATA = 1, SEG_AT_SYMBOL = 2 };
-  void advance(uint32_t n);
-  void operand_item(uint8_t item, const Bytes& operand, uint32_t stored);
+  void check(bool written) const;
 
   std::string name_;
-  std::vector<objfmt::SymbolRecord> symbols_;
-  std::vector<objfmt::ValueRecord> values_;
-  Bytes items_;
-  bool ended_ = false;
-  Segment segment_ = SEG_CODE;
-  uint32_t pos_[2] = {0, 0};
-  uint32_t high_[2] = {0, 0};
+  objfmt::ModuleWriter writer_;
+  // Raw bytes and where they go in the writer's items.
+  std::vector<std::pair<size_t, Bytes>> raw_;
   std::optional<uint16_t> code_size_, data_size_, udata_size_;
   bool symbols_first_ = false;
   uint16_t magic_ = OBJECT_MAGIC;
