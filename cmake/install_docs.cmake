@@ -18,3 +18,8 @@ endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What the README and the guide point at: the runtime's description and the
+# example written against it.
+install(FILES ${CMAKE_SOURCE_DIR}/runtime/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME runtime.md)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/sumprod/main.asm ${CMAKE_SOURCE_DIR}/examples/sumprod/input.txt
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/sumprod)

@@ -11,7 +11,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "runs on the development host. linker combines relocatable object modules and\n"
   "libraries into CP/M-style com programs, overlays or bare ROM images;\n"
   "romcv converts an image into Intel hex records. The assembler zlas, the\n"
-  "librarian zlar and the inspector zldump complete the tool chain.")
+  "librarian zlar, the inspector zldump and zlrun, which runs CP/M programs\n"
+  "on the host, complete the tool chain.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -7,7 +7,9 @@
 ; and the product 1.
 ;
 ; Build it with the start-up module in front and the library behind:
-;   zlas main.asm && linker -o sumprod.com $CLIB80/start.o main.o -lrt
+;   zlas main.asm && linker -o sumprod.com ${CLIB80}start.o main.o -lrt
+; and run it:
+;   printf '12\n-3\n7\n' | zlrun sumprod.com
         .8080
         NAME    SUMPROD
         PUBLIC  MAIN

@@ -50,6 +50,8 @@ TEST_P(ConsoleCalls, PrintWhatTheProgramAsked) {
   const ConsoleCase& c = GetParam();
   MachineSetup setup;
   setup.input = c.input;
+  // zlrun ends at a function it does not serve (its own test shows it).
+  setup.also_on_zlrun = c.name != "UnknownCallReturnsZero";
   MachineRun r = run(c.body, setup);
   EXPECT_TRUE(r.warm_boot()) << r.log;
   EXPECT_EQ(r.console, c.console) << r.log;

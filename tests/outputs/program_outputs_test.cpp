@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/zlrun_machine.h"
 #include "tools/objbuild/object_builder.h"
 
 namespace {
@@ -240,6 +241,8 @@ TEST_P(FullStandardOutput, IsReportedWithAFailingStatus) {
   sb.write("l.lib", lib.build());
   sb.write("p.o", routine("MAIN", 0xC9).build());
   sb.write("p.com", Bytes{0xC3, 0x03, 0x01, 0xC9});
+  // LD E,'h'; LD C,2; CALL 5; RET: a CP/M program that writes one character.
+  sb.write("hi.com", Bytes{0x1E, 'h', 0x0E, 0x02, 0xCD, 0x05, 0x00, 0xC9});
   sb.write("p.sym", std::string("0103 _Corg_\r\n0104 _Cend_\r\n0104 _Dorg_\r\n0104 _Dend_\r\n"));
   // The same run succeeds when its output can be written.
   const RunResult ok = sb.run(c.program, c.args);
@@ -260,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FullOutputCase{"zlar_list", ZLAR_PATH, {"t", "l.lib"}, 1, "zlar: " + kNoSpace},
                       FullOutputCase{"zlar_verbose_add", ZLAR_PATH, {"rv", "l.lib", "p.o"}, 1, "zlar: " + kNoSpace},
                       FullOutputCase{"zldump_help", ZLDUMP_PATH, {"--help"}, 1, "zldump: " + kNoSpace},
+                      FullOutputCase{"zlrun_help", testsupport::kZlrun, {"--help"}, 1, "zlrun: " + kNoSpace},
+                      FullOutputCase{"zlrun_version", testsupport::kZlrun, {"--version"}, 1, "zlrun: " + kNoSpace},
+                      FullOutputCase{"zlrun_program", testsupport::kZlrun, {"hi.com"}, 1, "zlrun: " + kNoSpace},
                       FullOutputCase{"zldump_dump", ZLDUMP_PATH, {"l.lib"}, 1, "zldump: " + kNoSpace},
                       FullOutputCase{"zldump_names", ZLDUMP_PATH, {"-s", "l.lib"}, 1, "zldump: " + kNoSpace},
                       FullOutputCase{"zldump_why", ZLDUMP_PATH, {"--why", "p.o", "l.lib"}, 1, "zldump: " + kNoSpace},

@@ -5,7 +5,8 @@
 #     with "NAME (z80link) VERSION";
 #   - every program has its manual page in usr/share/man/man1, and every
 #     page there is one of the project's man/*.1 (SOURCE_DIR);
-#   - the README and the user's guide are in usr/share/doc/z80link;
+#   - the README, the user's guide, the runtime's description and the
+#     sumprod example they point at are in usr/share/doc/z80link;
 #   - linker and romcv are there; mkobj, a development tool, is not.
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DREADELF=... -DVERSION=... -P check_install.cmake
@@ -72,7 +73,7 @@ foreach(page ${pages})
   endif()
 endforeach()
 
-foreach(doc README.md guide.md)
+foreach(doc README.md guide.md runtime.md examples/sumprod/main.asm)
   if(NOT EXISTS ${root}/share/doc/z80link/${doc})
     fail("${doc} is not installed in share/doc/z80link")
   endif()

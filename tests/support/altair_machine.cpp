@@ -5,6 +5,7 @@
 
 #include "tests/support/bounded_process.h"
 #include "tests/support/external_tools.h"
+#include "tests/support/zlrun_machine.h"
 
 namespace testsupport {
 
@@ -101,6 +102,7 @@ MachineRun run_com(const Bytes& image, const MachineSetup& setup) {
   else
     run.log = sim.output;
   read_session(run.log, run);
+  if (setup.also_on_zlrun) expect_same_run(run, run_com_on_zlrun(image, setup));
   return run;
 }
 

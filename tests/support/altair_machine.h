@@ -23,6 +23,10 @@ struct MachineSetup {
   std::string input;
   uint32_t step_limit = 20'000'000;  // at most kMaxSteps
   std::chrono::milliseconds time_limit{20'000};
+  // The same image runs on zlrun too, which must end as altairz80 does
+  // (tests/support/zlrun_machine.h). Only tests of the emulated machine's
+  // own handler turn it off.
+  bool also_on_zlrun = true;
 };
 
 struct MachineRun {
@@ -47,7 +51,8 @@ inline constexpr uint16_t kHandlerBase = 0xFE00;
 // The handler's bytes, for kHandlerBase.
 const Bytes& console_handler();
 
-// Runs the com image and returns what happened.
+// Runs the com image and returns what happened. With also_on_zlrun the image
+// runs on zlrun as well, and a test failure says where zlrun ended otherwise.
 MachineRun run_com(const Bytes& image, const MachineSetup& setup = {});
 
 }  // namespace testsupport

@@ -16,12 +16,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& dir, int out_fd) {
-  int null_fd = open("/dev/null", O_RDONLY);
-  if (null_fd >= 0) dup2(null_fd, 0);
-  dup2(out_fd, 1);
-  dup2(out_fd, 2);
+                             const std::filesystem::path& dir, int out_fd, const BoundedFiles& files) {
   if (chdir(dir.c_str()) != 0) _exit(127);
+  int in_fd = open(files.input.empty() ? "/dev/null" : files.input.c_str(), O_RDONLY);
+  if (in_fd < 0) _exit(127);
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  if (files.errors.empty()) {
+    dup2(out_fd, 2);
+  } else {
+    int err_fd = open(files.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err_fd < 0) _exit(127);
+    dup2(err_fd, 2);
+  }
   std::vector<std::string> strings{program};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -62,13 +69,13 @@ bool wait_until(pid_t pid, Clock::time_point deadline, int& status) {
 }  // namespace
 
 BoundedRun run_bounded(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& dir, std::chrono::milliseconds limit) {
+                       const std::filesystem::path& dir, std::chrono::milliseconds limit, const BoundedFiles& files) {
   int out_pipe[2];
   if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
   auto deadline = Clock::now() + limit;
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) exec_child(program, args, dir, out_pipe[1]);
+  if (pid == 0) exec_child(program, args, dir, out_pipe[1], files);
   close(out_pipe[1]);
 
   BoundedRun result;

@@ -15,9 +15,17 @@ struct BoundedRun {
   std::string output;      // standard output and standard error, interleaved
 };
 
-// Runs `program` with `args` in `dir`, standard input empty, until it exits
-// or `limit` has passed.
+// Where a bounded run takes its standard input from and puts its standard
+// error: empty input, and errors interleaved with the output, unless files
+// (relative to the run's directory) are named.
+struct BoundedFiles {
+  std::string input;   // standard input read from this file
+  std::string errors;  // standard error written to this file
+};
+
+// Runs `program` with `args` in `dir` until it exits or `limit` has passed.
 BoundedRun run_bounded(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& dir, std::chrono::milliseconds limit);
+                       const std::filesystem::path& dir, std::chrono::milliseconds limit,
+                       const BoundedFiles& files = {});
 
 }  // namespace testsupport
