@@ -20,6 +20,8 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE]
   Dialect dialect = Dialect::I8080;
+  bool dialect_given = false;  // --8080 or --z80 was given
+  bool sdcc = false;           // SDCC's assembly (--sdcc, or told by the content)
   // The work a pass may do: lines assembled plus repetitions begun. A fuzz
   // target sets it lower, so that a runaway source ends sooner.
   uint64_t work_budget = 1'000'000;
@@ -32,6 +34,8 @@ struct AssemblyResult {
   std::vector<uint8_t> object;          // the module; empty after an error
   std::string listing;                  // when asked for
   std::vector<std::string> files_read;  // the source and every file it included
+  bool has_names = false;               // SDCC assembly: `names` is the object's side file
+  std::string names;                    // the long names of its stored names
 };
 
 // Two passes over the source: labels and sizes, then bytes and items.

@@ -9,12 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "asm/assembler.h"
+#include "asm/asxxxx_assembler.h"
 #include "asm/options.h"
 #include "asm/source.h"
 #include "objfmt/file_replacement.h"
+#include "objfmt/long_names.h"
 #include "z80link/version.h"
 
 namespace zlas {
@@ -39,6 +43,15 @@ int print(const char* text) {
   return 1;
 }
 
+// The first 64 KB of the source, for telling its dialect; empty when unreadable.
+std::string source_head(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return head;
+}
+
 int run_unguarded(const std::vector<std::string>& args) {
   CommandLine cl = parse_command_line(args);
   if (cl.help) return print(kUsage);
@@ -61,7 +74,23 @@ int run_unguarded(const std::vector<std::string>& args) {
     return 1;
   }
 
-  const AssemblyResult r = assemble(o);
+  if (!o.sdcc && !o.dialect_given && !o.family) o.sdcc = looks_like_asxxxx(source_head(o.source));
+  // SDCC assembly keeps its long names beside the object; an object written
+  // to a device or FIFO (-o /dev/zero) has no file to keep them beside.
+  std::error_code ec;
+  const bool beside =
+      o.sdcc && (!std::filesystem::exists(o.output, ec) || std::filesystem::is_regular_file(o.output, ec));
+  const std::string names_path = beside ? objfmt::names_path_for(o.output) : std::string();
+  if (beside && (names_file(names_path, o.output) || names_file(names_path, o.source) ||
+                 (o.want_listing && names_file(names_path, o.listing)))) {
+    std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names_path.c_str(),
+                 names_file(names_path, o.output)   ? "object module"
+                 : names_file(names_path, o.source) ? "source"
+                                                    : "listing");
+    return 1;
+  }
+
+  const AssemblyResult r = o.sdcc ? assemble_asxxxx(o) : assemble(o);
   for (const std::string* out : {&o.output, o.want_listing ? &o.listing : nullptr}) {
     for (const std::string& file : r.files_read) {
       if (out && names_file(*out, file)) {
@@ -74,7 +103,9 @@ int run_unguarded(const std::vector<std::string>& args) {
   if (o.want_listing && !write_file(o.listing, r.listing.data(), r.listing.size())) status = 1;
   // A module that cannot be written leaves the old one as it was.
   if (status == 0 && !write_file(o.output, r.object.data(), r.object.size())) status = 1;
+  if (status == 0 && beside && r.has_names && !write_file(names_path, r.names.data(), r.names.size())) status = 1;
   if (r.errors > 0) objfmt::remove_stale_output(o.output);
+  if (r.errors > 0 && beside && r.has_names) objfmt::remove_stale_output(names_path);
   return status;
 }
 

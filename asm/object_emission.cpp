@@ -2,7 +2,9 @@
 #include "asm/object_emission.h"
 
 #include <cstdio>
+
 #include <string>
+#include "asm/field_rules.h"
 
 namespace zlas {
 
@@ -92,8 +94,8 @@ std::string hex_byte(unsigned v) {
 // port) as addresses, and nothing here can tell.
 void ObjectEmission::check_byte(const Value& v, int column) {
   if (v.is_absolute()) {
-    if (v.offset > 0xFF && v.offset < 0xFF00)
-      a_.error_at(column, "value " + std::to_string(v.offset) + " does not fit in a byte");
+    if (const auto fault = byte_fault(v))
+      a_.error_at(column, *fault);
     else if (v.offset >= 0xFF00 && v.offset < 0xFF80)
       a_.diag.warning(a_.stmt.column(column), "value " + std::to_string(static_cast<int16_t>(v.offset)) +
                                                   " does not fit in a byte: its low byte " + hex_byte(v.offset) +
@@ -114,24 +116,15 @@ void ObjectEmission::byte(const Value& v, int column) {
 }
 
 void ObjectEmission::displacement(const Value& v, int column) {
-  if (!v.is_absolute()) {
-    a_.error_at(column, "an index displacement must be a constant");
-    return literal(0);
-  }
-  const auto d = static_cast<int16_t>(v.offset);
-  if (d < -128 || d > 127) a_.error_at(column, "index displacement " + std::to_string(d) + " is outside -128..127");
-  literal(static_cast<uint8_t>(v.offset & 0xFF));
+  if (const auto fault = displacement_fault(v)) a_.error_at(column, *fault);
+  literal(v.is_absolute() ? static_cast<uint8_t>(v.offset & 0xFF) : 0);
 }
 
 void ObjectEmission::relative(const Value& target, int column) {
-  const Value here = a_.current_location();
-  const bool local = target.base == here.base && target.base != Base::Linker &&
-                     (target.base != Base::Symbol || target.symbol == here.symbol);
-  if (local) {
-    const auto d = static_cast<int16_t>(static_cast<uint16_t>(target.offset - (here.offset + 1)));
-    if (d < -128 || d > 127)
-      a_.error_at(column, "relative jump out of range (" + std::to_string(d) + " bytes; -128..127 reach)");
-    return literal(static_cast<uint8_t>(d & 0xFF));
+  const RelativeJump j = relative_jump(target, a_.current_location());
+  if (j.known) {
+    if (j.fault) a_.error_at(column, *j.fault);
+    return literal(j.displacement);
   }
   list_address();
   if (const auto p = place()) placed(writer_.branch(*p, target));

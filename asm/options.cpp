@@ -1,4 +1,4 @@
-// Options: -o FILE, -l [FILE], -I DIR, -D NAME[=VALUE], --8080, --z80,
+// Options: -o FILE, -l [FILE], -I DIR, -D NAME[=VALUE], --8080, --z80, --sdcc,
 // --help, --version, and the one source.
 #include "asm/options.h"
 
@@ -14,6 +14,9 @@ const char* const kUsage =
     "  -D NAME[=VALUE]   define NAME as VALUE (default 1) before the first line\n"
     "  --8080            the source starts in Intel 8080 mnemonics (the default)\n"
     "  --z80             the source starts in Zilog Z80 mnemonics\n"
+    "  --sdcc            the source is SDCC's Z80 assembly (the ASxxxx syntax); also\n"
+    "                    chosen when its first statement is .module, .optsdcc, .area\n"
+    "                    or .globl and none of --8080, --z80, --style is given\n"
     "  --style FAMILY    read the source by the conventions of FAMILY: system, relocating\n"
     "                    or zilog (default: what the source shows)\n"
     "  --help            this text\n"
@@ -62,10 +65,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.help = true;
     else if (a == "--version")
       cl.version = true;
-    else if (a == "--8080")
-      o.dialect = Dialect::I8080;
-    else if (a == "--z80")
-      o.dialect = Dialect::Z80;
+    else if (a == "--8080" || a == "--z80") {
+      o.dialect = a == "--z80" ? Dialect::Z80 : Dialect::I8080;
+      o.dialect_given = true;
+    } else if (a == "--sdcc")
+      o.sdcc = true;
     else if (a == "--style") {
       SourceFamily f;
       const std::string word = i + 1 < args.size() ? args[++i] : "";

@@ -1,10 +1,15 @@
 // The fuzzed bytes are a source file, fuzz.asm, assembled in-process with a
 // listing, an include directory and a symbol defined on the command line.
 // Beside it lies inc.asm for INCLUDE to find; fuzz.asm may include itself.
+// A source whose first statement is SDCC's (.module, .area...) is assembled
+// in that dialect, as zlas chooses it, and so is every third input.
 #include <cstddef>
 #include <cstdint>
 
+#include <string_view>
+
 #include "asm/assembler.h"
+#include "asm/asxxxx_assembler.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -25,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.defines = {{"FUZZ", "1"}, {"EMPTY", ""}};
   options.dialect = size % 2 ? zlas::Dialect::Z80 : zlas::Dialect::I8080;
   options.work_budget = 2000;  // a runaway repeat ends as it would at the full budget, only sooner
-  zlas::assemble(options);
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (size % 3 == 2 || zlas::looks_like_asxxxx(text)) {
+    options.sdcc = true;
+    zlas::assemble_asxxxx(options);
+  } else {
+    zlas::assemble(options);
+  }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "inspector/c_names.h"
 #include "inspector/module_dump.h"
 #include "objfmt/file_bytes.h"
 #include "objfmt/library.h"
@@ -80,12 +81,13 @@ void dump_file(std::FILE* out, ToolMessages& msg, const std::string& path) {
   std::fprintf(out, "%s: %s, %zu module%s%s\n", path.c_str(), kind, modules.size(), modules.size() == 1 ? "" : "s",
                whole ? "" : " read");
   dump_directory(out, directory);
+  const std::optional<objfmt::NameMap> names = load_c_names(path, msg);
   for (const objfmt::ObjectModule& m : modules) {
     // A module at fault in its items is dumped up to the fault, which the
     // dump then reports itself.
     if (!m.records_read) break;
     FormatError item_error;
-    if (!dump_module(out, file, m, item_error)) {
+    if (!dump_module(out, file, m, item_error, names ? &*names : nullptr)) {
       msg.error(ToolMessages::at(path, item_error));
       return;
     }
@@ -104,15 +106,19 @@ void list_names(std::FILE* out, ToolMessages& msg, const std::string& path, bool
   FormatError error;
   const bool whole = modules_of(file, modules, nullptr, error);
   if (name_files) std::fprintf(out, "\n%s:\n", path.c_str());
+  const std::optional<objfmt::NameMap> names = load_c_names(path, msg);
+  const objfmt::NameMap* map = names ? &*names : nullptr;
   for (const objfmt::ObjectModule& m : modules) {
     if (modules.size() > 1) std::fprintf(out, "%s:\n", module_name(m.header).c_str());
     for (const objfmt::SymbolRecord& r : m.symbols) {
       if (!r.is_global()) continue;
       const uint8_t type = r.effective_type();
       if (type == objfmt::kExternal && r.value == 0)
-        std::fprintf(out, "     U %s\n", objfmt::printable_name(r.name).c_str());
+        std::fprintf(out, "     U %s%s\n", objfmt::printable_name(r.name).c_str(),
+                     c_name_note(map, r.name, objfmt::NameEntry::kGlobal).c_str());
       else
-        std::fprintf(out, "%04x %c %s\n", r.value, type_letter(type), objfmt::printable_name(r.name).c_str());
+        std::fprintf(out, "%04x %c %s%s\n", r.value, type_letter(type), objfmt::printable_name(r.name).c_str(),
+                     c_name_note(map, r.name, objfmt::NameEntry::kGlobal).c_str());
     }
   }
   if (!whole) msg.error(ToolMessages::at(path, error));

@@ -1,5 +1,6 @@
 #include "inspector/module_dump.h"
 
+#include "inspector/c_names.h"
 #include "inspector/operand_text.h"
 
 namespace zldump {
@@ -11,9 +12,10 @@ using objfmt::ItemKind;
 
 const char* magic_text(uint16_t magic) { return magic == objfmt::kRootMagic ? "root-symbol module" : "object module"; }
 
-void dump_header(std::FILE* out, const objfmt::ObjectModule& m) {
+void dump_header(std::FILE* out, const objfmt::ObjectModule& m, const objfmt::NameMap* names) {
   const objfmt::ModuleHeader& h = m.header;
-  std::fprintf(out, "\nmodule %s at offset 0x%llx (%s, magic 0x%04x)\n", module_name(h).c_str(),
+  std::fprintf(out, "\nmodule %s%s at offset 0x%llx (%s, magic 0x%04x)\n", module_name(h).c_str(),
+               c_name_note(names, h.name, objfmt::NameEntry::kModule).c_str(),
                static_cast<unsigned long long>(m.offset), magic_text(h.magic), h.magic);
   std::fprintf(out, "  code_bytes 0x%04x  data_bytes 0x%04x  udata_bytes 0x%04x\n", h.code_bytes, h.data_bytes,
                h.udata_bytes);
@@ -21,13 +23,14 @@ void dump_header(std::FILE* out, const objfmt::ObjectModule& m) {
                h.symbol_offset, h.value_offset, h.value_end, h.module_length);
 }
 
-void dump_records(std::FILE* out, const objfmt::ObjectModule& m) {
+void dump_records(std::FILE* out, const objfmt::ObjectModule& m, const objfmt::NameMap* names) {
   std::fprintf(out, "  symbol records: %zu\n", m.symbols.size());
   for (size_t i = 0; i < m.symbols.size(); ++i) {
     const objfmt::SymbolRecord& r = m.symbols[i];
-    std::fprintf(out, "    [%zu] %-6s %-12s value 0x%04x base %u  %s\n", i,
+    std::fprintf(out, "    [%zu] %-6s %-12s value 0x%04x base %u  %s%s\n", i,
                  objfmt::symbol_type_name(r.effective_type()), objfmt::flag_names(r.flags).c_str(), r.value, r.base,
-                 objfmt::printable_name(r.name).c_str());
+                 objfmt::printable_name(r.name).c_str(),
+                 c_name_note(names, r.name, objfmt::NameEntry::kGlobal).c_str());
   }
   std::fprintf(out, "  value records: %zu\n", m.values.size());
   for (size_t i = 0; i < m.values.size(); ++i) {
@@ -96,9 +99,10 @@ std::string module_name(const objfmt::ModuleHeader& h) {
   return name.empty() ? "(unnamed)" : name;
 }
 
-bool dump_module(std::FILE* out, const objfmt::Bytes& file, const objfmt::ObjectModule& m, objfmt::FormatError& error) {
-  dump_header(out, m);
-  dump_records(out, m);
+bool dump_module(std::FILE* out, const objfmt::Bytes& file, const objfmt::ObjectModule& m, objfmt::FormatError& error,
+                 const objfmt::NameMap* names) {
+  dump_header(out, m, names);
+  dump_records(out, m, names);
   const uint64_t start = m.offset + m.header.items_offset();
   if (start > file.size()) {
     error = {file.size(), "loader items begin past the end of the file"};
