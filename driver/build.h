@@ -14,7 +14,8 @@
 namespace zlcc {
 
 // A file the run writes: made at `made` in the scratch directory, copied to
-// `path` once every step has succeeded.
+// `path` once every step has succeeded. An empty `made` stands for a file the
+// run removes (a regular file of that name), as the run makes none.
 struct Output {
   std::string path;
   std::string made;
@@ -25,6 +26,7 @@ struct Output {
 struct LinkInput {
   std::string path;
   bool library = false;
+  std::string shown;  // for messages: the user's file (a C source, not its object)
 };
 
 struct Build {

@@ -2,6 +2,7 @@
 
 #include "driver/input_kind.h"
 #include "objfmt/file_bytes.h"
+#include "objfmt/long_names.h"
 
 namespace zlcc {
 
@@ -74,10 +75,19 @@ bool compile_one(Build& b, const Input& in, size_t index) {
   }
   const std::string object = b.scratch.path_for(index, stem_of(in.name) + ".o");
   if (!assemble(b, source, in.name, dialect, object)) return false;
-  if (stop == Stop::Object)
-    b.outputs.push_back({stop_output(b.options, in), object});
-  else
-    b.link_inputs.push_back({object, false});
+  if (stop == Stop::Object) {
+    const std::string output = stop_output(b.options, in);
+    b.outputs.push_back({output, object});
+    // SDCC's assembly keeps its long names beside the object; an object
+    // without long names must not keep the map of an earlier one.
+    if (dialect == Dialect::Sdcc) {
+      objfmt::Bytes ignored;
+      std::string why;
+      const bool has_names = objfmt::read_file(objfmt::names_path_for(object), ignored, why);
+      b.outputs.push_back({objfmt::names_path_for(output), has_names ? objfmt::names_path_for(object) : ""});
+    }
+  } else
+    b.link_inputs.push_back({object, false, in.name});
   return true;
 }
 
@@ -106,7 +116,7 @@ bool compile_inputs(Build& b) {
         if (b.options.stop != Stop::Link)
           warning(in.name + ": not used when the run stops before the link");
         else
-          b.link_inputs.push_back({in.name, in.kind == InputKind::Library});
+          b.link_inputs.push_back({in.name, in.kind == InputKind::Library, in.name});
         break;
       case InputKind::LibraryRef: {
         if (b.options.stop != Stop::Link) break;
@@ -114,7 +124,7 @@ bool compile_inputs(Build& b) {
         if (!find_library(b.layout, in.name, path))
           return error("library -l" + in.name + " not found: no " + in.name + ".lib through CLIB80 nor in " +
                        b.layout.runtime_dir);
-        b.link_inputs.push_back({path, true});
+        b.link_inputs.push_back({path, true, path});
         break;
       }
     }

@@ -2,18 +2,19 @@
 
 #include <sstream>
 
+#include "objfmt/long_names.h"
+
 namespace zlcc {
 
-std::vector<std::string> gsinit_routines(const std::string& listing) {
+std::vector<std::string> init_routines(const std::string& listing) {
   std::vector<std::string> names;
   std::istringstream in(listing);
   std::string line;
-  const std::string prefix = kGsinitPrefix;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() <= 5 || line[4] != ' ') continue;
     const std::string name = line.substr(5);
-    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    if (objfmt::is_init_routine_name(name)) names.push_back(name);
   }
   return names;
 }

@@ -6,6 +6,7 @@
 #include "driver/gsinit_chain.h"
 #include "driver/input_kind.h"
 #include "driver/intel_hex.h"
+#include "driver/name_check.h"
 #include "objfmt/file_bytes.h"
 #include "objfmt/module.h"
 
@@ -123,6 +124,11 @@ bool link_program(Build& b) {
   if (c_program && with_clib) inputs.push_back(clib);
   inputs.push_back(rt + "/rt.lib");
 
+  // Two long names stored alike would be one name to the linker.
+  std::vector<std::string> libraries;
+  if (c_program && with_clib) libraries.push_back(clib);
+  if (!check_long_names(b, libraries)) return false;
+
   const std::string image = b.scratch.path("program.com");
   const std::string listing = b.scratch.path("program.sym");
   if (c_program) {
@@ -136,7 +142,7 @@ bool link_program(Build& b) {
     objfmt::Bytes text;
     std::string why;
     if (!objfmt::read_file(listing, text, why)) return error("cannot read the symbol listing: " + why);
-    const std::vector<std::string> routines = gsinit_routines(std::string(text.begin(), text.end()));
+    const std::vector<std::string> routines = init_routines(std::string(text.begin(), text.end()));
     if (!routines.empty()) {
       if (!make_chain(b, routines, "chain", chain)) return false;
       inputs.back() = chain;

@@ -10,8 +10,10 @@
 
 #include "driver/build.h"
 #include "driver/compile_step.h"
+#include "driver/input_kind.h"
 #include "driver/link_step.h"
 #include "objfmt/file_bytes.h"
+#include "objfmt/long_names.h"
 #include "z80link/version.h"
 
 namespace zlcc {
@@ -35,6 +37,10 @@ bool check_outputs(const Build& b) {
 
 bool put_outputs_in_place(const Build& b) {
   for (const Output& out : b.outputs) {
+    if (out.made.empty()) {
+      objfmt::remove_stale_output(out.path);
+      continue;
+    }
     objfmt::Bytes bytes;
     std::string why;
     if (!objfmt::read_file(out.made, bytes, why)) return error("cannot read " + out.made + ": " + why);
@@ -52,8 +58,12 @@ std::vector<std::string> planned_outputs(const Options& o) {
     if (o.hex) names.push_back(with_extension(program, ".hex"));
     return names;
   }
-  for (const Input& in : o.inputs)
-    if (makes_stop_output(o, in)) names.push_back(stop_output(o, in));
+  for (const Input& in : o.inputs) {
+    if (!makes_stop_output(o, in)) continue;
+    names.push_back(stop_output(o, in));
+    if (o.stop == Stop::Object && (in.kind == InputKind::C || dialect_of(in.name, "") == Dialect::Sdcc))
+      names.push_back(objfmt::names_path_for(stop_output(o, in)));
+  }
   return names;
 }
 

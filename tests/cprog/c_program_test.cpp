@@ -227,6 +227,24 @@ TEST(CProgramLink, RefusesTwoLongNamesOnOneShortName) {
   EXPECT_EQ(sb.files(), (std::vector<std::string>{"a.c", "b.c"}));
 }
 
+// SDCC's assembly that zlas refuses (an area the object format cannot
+// carry): zlas's message, then zlcc's, naming the C source and -S.
+TEST(CProgramLink, AssemblyZlasRefusesIsNamedByItsCSource) {
+  Sandbox sb;
+  sb.write("odd.c",
+           "int main(void) { return 0; }\n"
+           "void odd(void) __naked { __asm\n .area _foo\n nop\n __endasm; }\n");
+  sb.write("odd.com", "stale");
+  RunResult r = sb.run(ZLCC_PATH, {"odd.c"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("error: area _foo is not carried by the object format"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("zlcc: error: zlas, assembling SDCC's assembly of odd.c (zlcc -S writes it): exit "
+                          "status 1\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(sb.files(), (std::vector<std::string>{"odd.c"}));
+}
+
 // -c keeps the map of an object's long names beside it, and an object
 // without long names keeps no earlier map.
 TEST(CProgramLink, MinusCKeepsTheLongNamesBesideTheObject) {

@@ -219,7 +219,9 @@ TEST(Zlcc, GetcharAndExitFollowTheConsoleRules) {
   // 'a' echoed, then its code; CR echoed, the LF after it, then '\n''s code;
   // the machine echoes the Ctrl-Z, which is EOF (-1); the call after it is
   // EOF again (FF: the low byte of -1).
-  EXPECT_EQ(m.console, "a61.\r\n0A.\x1A" "FF.");
+  EXPECT_EQ(m.console,
+            "a61.\r\n0A.\x1A"
+            "FF.");
   EXPECT_EQ(m.hl, 77);
 }
 
@@ -228,14 +230,16 @@ TEST(Zlcc, GetcharAndExitFollowTheConsoleRules) {
 // does not run.
 TEST(Zlcc, ChainsTheInitialisationRoutinesOfTheModulesTheLinkTakes) {
   Sandbox sb;
-  const auto init_module = [](const std::string& name, char letter) {
-    return "        .Z80\n        NAME    " + name + "\n        PUBLIC  $GS" + name + ", _" + name +
-           "\n        EXTRN   _putchar\n        CSEG\n$GS" + name + ":\n        LD      HL,'" + letter +
+  // A module with a start-up routine (named as zlas names those of SDCC's
+  // _GSINIT code) that prints its letter, and a C function _NAME.
+  const auto init_module = [](const std::string& name, const std::string& routine, char letter) {
+    return "        .Z80\n        NAME    " + name + "\n        PUBLIC  " + routine + ", _" + name +
+           "\n        EXTRN   _putchar\n        CSEG\n" + routine + ":\n        LD      HL,'" + letter +
            "'\n        JP      _putchar\n_" + name + ":\n        RET\n        END\n";
   };
-  sb.write("first.z80", init_module("one", 'F'));
-  sb.write("used.z80", init_module("yes", 'U'));
-  sb.write("unused.z80", init_module("no", 'X'));
+  sb.write("first.z80", init_module("one", "?gs00001", 'F'));
+  sb.write("used.z80", init_module("yes", "?gs00002", 'U'));
+  sb.write("unused.z80", init_module("no", "?gs00003", 'X'));
   sb.write("main.z80",
            "        .Z80\n        PUBLIC  _main\n        EXTRN   _yes, _putchar\n        CSEG\n"
            "_main:  CALL    _yes\n        LD      HL,'M'\n        CALL    _putchar\n"
