@@ -7,7 +7,12 @@ namespace zlas {
 
 namespace {
 
-bool letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$'; }
+// A byte of 80h or above is part of a name: SDCC writes the names of C
+// identifiers in UTF-8 as they stand (such a global name is stored short).
+bool letter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalpha(u) || u >= 0x80 || c == '_' || c == '.' || c == '$';
+}
 bool digit(char c) { return c >= '0' && c <= '9'; }
 bool name_char(char c) { return letter(c) || digit(c); }
 

@@ -59,4 +59,20 @@ TEST(CNames, ADamagedNamesFileIsReportedAndNotUsed) {
   EXPECT_EQ(r.output, "     U sd~gvnvv\n0003 T _short\n0003 T sd~0ockt\n0003 T ?gsts09o\n");
 }
 
+// SDCC writes a C identifier in UTF-8 as it stands; the global name is
+// stored short (its bytes past 7Fh shown as '_', the hash digits of FNV-1a
+// over the whole name, worked out apart from the code: c5i64 and qbqi7).
+TEST(CNames, UtfEightNamesAreStoredShort) {
+  testsupport::Sandbox sb;
+  sb.write("u.asm",
+           "\t.module u\n\t.globl _z\xc3\xa4hler\n\t.area _CODE\n_f\xc3\xbc::\n\tld hl,(_z\xc3\xa4hler)\n"
+           "_l\xc3\xb6k:\n\tret\n\t.area _DATA\n_z\xc3\xa4hler::\n\t.ds 2\n");
+  ASSERT_EQ(zlastest::run_zlas(sb, {"u.asm"}).status, 0);
+  const testsupport::RunResult r = sb.run(ZLDUMP_PATH, {"-s", "u.o"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output,
+            "0000 B z_~c5i64  (_z\xc3\xa4hler)\n"
+            "0000 T f_~qbqi7  (_f\xc3\xbc)\n");
+}
+
 }  // namespace
