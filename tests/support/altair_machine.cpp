@@ -58,8 +58,8 @@ std::string command_file(const MachineSetup& setup) {
   // Addresses with a leading 0: "d af 58" would set the register AF.
   c += "d 080 " + hex4(static_cast<unsigned>(setup.command_tail.size())) + "\n";
   for (size_t i = 0; i < setup.command_tail.size(); ++i)
-    c += "d 0" + hex4(0x81u + static_cast<unsigned>(i)) + " " + hex4(static_cast<unsigned char>(setup.command_tail[i])) +
-         "\n";
+    c += "d 0" + hex4(0x81u + static_cast<unsigned>(i)) + " " +
+         hex4(static_cast<unsigned char>(setup.command_tail[i])) + "\n";
   c += "attach sio input.txt\n";
   c += "set console log=session.log\n";
   c += "echo " + kRunStarts + "\n";
