@@ -21,12 +21,24 @@ import shutil
 import subprocess
 import sys
 
-SOURCES = """Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-"""
+
+
+def source_entries():
+    """The system's own package sources, each turned into its source-package
+    twin: the same archives, nothing named here."""
+    entries = []
+    for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+        with open(path) as f:
+            text = f.read()
+        entries.append(re.sub(r"(?m)^Types:.*$", "Types: deb-src", text))
+    lists = []
+    for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+        if os.path.exists(path):
+            with open(path) as f:
+                lists += ["deb-src" + line[3:] for line in f if line.startswith("deb ")]
+    return "\n".join(entries), "".join(lists)
+
+
 SUMMARY = re.compile(r"--- Summary: (\d+)/(\d+)/(\d+):")
 
 
@@ -45,8 +57,13 @@ def fetch_suite(work):
         return found[0]
     apt = os.path.join(work, "apt")
     os.makedirs(os.path.join(apt, "lists", "partial"), exist_ok=True)
+    sources, lists = source_entries()
+    if not sources and not lists:
+        sys.exit("cannot fetch SDCC's source package: the system names no package sources")
     with open(os.path.join(apt, "deb-src.sources"), "w") as f:
-        f.write(SOURCES)
+        f.write(sources)
+    with open(os.path.join(apt, "deb-src.list"), "w") as f:
+        f.write(lists)
     opts = ["-o", "Dir::Etc::SourceList=/dev/null", "-o", "Dir::Etc::SourceParts=" + apt,
             "-o", "Dir::State::Lists=" + os.path.join(apt, "lists")]
     src = os.path.join(work, "src")
