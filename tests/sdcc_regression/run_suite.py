@@ -39,6 +39,12 @@ def source_entries():
     return "\n".join(entries), "".join(lists)
 
 
+# Cases that pass on SDCC's chain and are refused on ours by design, each
+# with the reason: the construct the object format cannot carry.
+REFUSED_BY_DESIGN = {
+    "bug-2995": "variables in named address spaces (__addressmod): zlas refuses the areas, naming them",
+    "bug3475990": "a variable in a named address space (__addressmod): zlas refuses the area, naming it",
+}
 SUMMARY = re.compile(r"--- Summary: (\d+)/(\d+)/(\d+):")
 
 
@@ -194,12 +200,18 @@ def main():
             f.write("%s\tours: %s\ttheirs: %s\n" % (c, o, t))
     print("cases: %d; pass on both: %d; on SDCC's chain only: %d; on ours only: %d; on neither: %d" %
           (len(results), both, len(theirs_only), len(ours_only), len(neither)))
+    unexplained = []
     for c, o, t in theirs_only:
-        print("  fails on ours only:", c, "-", o)
+        reason = REFUSED_BY_DESIGN.get(c.split("/")[0])
+        if reason and "does not build" in o:
+            print("  refused on ours by design:", c, "-", reason)
+        else:
+            print("  fails on ours only:", c, "-", o)
+            unexplained.append(c)
     for c, o, t in ours_only:
         print("  fails on SDCC's chain only:", c, "-", t)
     print("every case's verdicts:", os.path.join(work, "results.txt"))
-    return 1 if theirs_only else 0
+    return 1 if unexplained else 0
 
 
 if __name__ == "__main__":
