@@ -92,18 +92,10 @@ class AsxEmitter final : public Emitter {
 class AreaSizes final : public Emission {
  public:
   explicit AreaSizes(AsxAssembler& a) : a_(a) {}
-  void begin_statement() override {}
-  void end_statement() override {}
   void literal(uint8_t) override;
   void field(Field kind, const Expr& e) override;
   void fill(uint32_t count, const Value&, int) override { reserve(count); }
   void reserve(uint32_t count) override;
-  void source_line(const SourceLine&) override {}
-  void list_address() override {}
-  void list_value(const Value&) override {}
-  void set_title(const std::string&) override {}
-  void set_subtitle(const std::string&) override {}
-  void new_page() override {}
 
  private:
   AsxAssembler& a_;
@@ -115,18 +107,11 @@ class AreaSizes final : public Emission {
 class AreaFields final : public Emission {
  public:
   explicit AreaFields(AsxAssembler& a) : a_(a) {}
-  void begin_statement() override {}
-  void end_statement() override {}
   void literal(uint8_t b) override;
   void field(Field kind, const Expr& e) override;
   void fill(uint32_t count, const Value& v, int column) override;
   void reserve(uint32_t count) override;
   void source_line(const SourceLine& line) override;
-  void list_address() override {}
-  void list_value(const Value&) override {}
-  void set_title(const std::string&) override {}
-  void set_subtitle(const std::string&) override {}
-  void new_page() override {}
 
  private:
   AsxAssembler& a_;

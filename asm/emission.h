@@ -35,8 +35,11 @@ class Emission {
  public:
   virtual ~Emission() = default;
 
-  virtual void begin_statement() = 0;
-  virtual void end_statement() = 0;
+  // A statement's bracket and the listing below do nothing unless an
+  // emission has a use for them (the size counters of the first pass have
+  // none).
+  virtual void begin_statement() {}
+  virtual void end_statement() {}
 
   // A byte whose value is known now.
   virtual void literal(uint8_t b) = 0;
@@ -50,12 +53,12 @@ class Emission {
 
   // The listing: a source line as it is read, the statement's address (the
   // first call for a line counts), a value shown in the address column.
-  virtual void source_line(const SourceLine& line) = 0;
-  virtual void list_address() = 0;
-  virtual void list_value(const Value& v) = 0;
-  virtual void set_title(const std::string& text) = 0;
-  virtual void set_subtitle(const std::string& text) = 0;
-  virtual void new_page() = 0;
+  virtual void source_line(const SourceLine& /*line*/) {}
+  virtual void list_address() {}
+  virtual void list_value(const Value& /*v*/) {}
+  virtual void set_title(const std::string& /*text*/) {}
+  virtual void set_subtitle(const std::string& /*text*/) {}
+  virtual void new_page() {}
 };
 
 }  // namespace zlas
