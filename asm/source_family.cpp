@@ -91,10 +91,10 @@ namespace {
 
 class LineReading {
  public:
-  LineReading(std::string_view line, SourceFamily family, std::vector<TextFault>& faults)
-      : line_(line), family_(family), faults_(faults) {}
+  LineReading(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out)
+      : line_(line), family_(family), faults_(faults), out_(out) {}
 
-  std::string run() {
+  void run() {
     while (i_ < line_.size()) {
       if (quote_) {
         in_string();
@@ -105,7 +105,6 @@ class LineReading {
         break;
       }
     }
-    return out_;
   }
 
  private:
@@ -218,17 +217,41 @@ class LineReading {
   std::string_view line_;
   SourceFamily family_;
   std::vector<TextFault>& faults_;
-  std::string out_;
+  std::string& out_;
   size_t i_ = 0;
   char quote_ = 0;
   bool comment_ = false;
 };
 
+// Whether the family reads the line as it is written: printable 7-bit
+// characters and tabs only, and none of the characters the family reads
+// otherwise ($ and % numbers and \ escapes of the Zilog family, the system
+// family's comments and the $ in its names).
+bool read_as_written(std::string_view line, SourceFamily family) {
+  for (const char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u >= 0x80) return false;
+    if (family == SourceFamily::Zilog && (c == '$' || c == '%' || c == '\\')) return false;
+    if (family == SourceFamily::System && (c == '$' || c == ';')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+void classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out) {
+  if ((!line.empty() && line[0] == '*') || read_as_written(line, family)) {  // '*': a comment line
+    out.assign(line);
+    return;
+  }
+  out.clear();
+  LineReading(line, family, faults, out).run();
+}
+
 std::string classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults) {
-  if (!line.empty() && line[0] == '*') return std::string(line);  // a comment line
-  return LineReading(line, family, faults).run();
+  std::string out;
+  classic_line(line, family, faults, out);
+  return out;
 }
 
 }  // namespace zlas

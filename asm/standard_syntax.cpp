@@ -19,11 +19,11 @@ bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
     s.tokens.assign(1, Token{});
     return false;
   }
-  s.tokens = tokenize(s.text, s.column0, radix, errors);
+  tokenize(s.text, s.column0, radix, errors, s.tokens);
   if (radix != 10 && names_radix(s.tokens)) {
     // The radix is written in decimal, whatever the radix in force.
     errors.clear();
-    s.tokens = tokenize(s.text, s.column0, 10, errors);
+    tokenize(s.text, s.column0, 10, errors, s.tokens);
   }
   return true;
 }
