@@ -1,13 +1,22 @@
 // Directive spellings.
 #include "asm/directives.h"
 
-#include <string>
-#include <unordered_map>
+#include <array>
+#include <string_view>
+
+#include "asm/characters.h"
 
 namespace zlas {
 
-Directive find_directive(std::string_view word) {
-  static const std::unordered_map<std::string_view, Directive> kTable = {
+namespace {
+
+struct Spelling {
+  std::string_view word;
+  Directive directive;
+};
+
+// clang-format off
+constexpr Spelling kSpellings[] = {
       {"CSEG", Directive::Cseg},
       {"DSEG", Directive::Dseg},
       {"USEG", Directive::Useg},
@@ -86,9 +95,51 @@ Directive find_directive(std::string_view word) {
       {".CREF", Directive::Cref},
       {".XCREF", Directive::Cref},
       {".TFCOND", Directive::Tfcond},
-  };
-  const auto it = kTable.find(word);
-  return it == kTable.end() ? Directive::None : it->second;
+};
+// clang-format on
+
+constexpr size_t kLongest = [] {
+  size_t n = 0;
+  for (const Spelling& s : kSpellings) n = s.word.size() > n ? s.word.size() : n;
+  return n;
+}();
+
+// The spellings by the hash of their words, open-addressed: an entry is
+// 1 + the index of its spelling, 0 a free slot.
+constexpr size_t kSlots = 256;
+static_assert(std::size(kSpellings) * 2 <= kSlots);
+
+struct Index {
+  std::array<uint32_t, kSlots> hashes{};
+  std::array<uint8_t, kSlots> entries{};
+};
+
+const Index& spelling_index() {
+  static const Index kIndex = [] {
+    Index index;
+    for (size_t k = 0; k < std::size(kSpellings); ++k) {
+      const uint32_t h = chars::name_hash(kSpellings[k].word);
+      size_t i = h & (kSlots - 1);
+      while (index.entries[i] != 0) i = (i + 1) & (kSlots - 1);
+      index.hashes[i] = h;
+      index.entries[i] = static_cast<uint8_t>(k + 1);
+    }
+    return index;
+  }();
+  return kIndex;
+}
+
+}  // namespace
+
+Directive find_directive(std::string_view word) {
+  if (word.empty() || word.size() > kLongest) return Directive::None;
+  const Index& index = spelling_index();
+  const uint32_t h = chars::name_hash(word);
+  for (size_t i = h & (kSlots - 1); index.entries[i] != 0; i = (i + 1) & (kSlots - 1)) {
+    const Spelling& s = kSpellings[index.entries[i] - 1];
+    if (index.hashes[i] == h && s.word == word) return s.directive;
+  }
+  return Directive::None;
 }
 
 }  // namespace zlas

@@ -315,7 +315,11 @@ Value type_of(const Value& v, EvalEnv& env) {
 
 Value evaluate(const Expr& expr, EvalEnv& env) {
   // Nodes are stored children first, so one walk in order evaluates them.
-  std::vector<Value> values(expr.nodes.size());
+  // The values of a short expression (most are) stay on the stack.
+  constexpr size_t kShort = 16;
+  std::array<Value, kShort> short_values;
+  std::vector<Value> long_values(expr.nodes.size() > kShort ? expr.nodes.size() : 0);
+  Value* const values = expr.nodes.size() > kShort ? long_values.data() : short_values.data();
   for (size_t i = 0; i < expr.nodes.size(); ++i) {
     const ExprNode& n = expr.nodes[i];
     switch (n.kind) {

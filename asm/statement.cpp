@@ -11,19 +11,25 @@ std::string_view Statement::rest_text(size_t pos) const {
 }
 
 void Statement::reset() {
-  std::vector<Token> kept_tokens = std::move(tokens);
-  std::vector<Expr> kept_exprs = std::move(exprs);
-  std::vector<std::vector<ExprNode>> kept_nodes = std::move(spare_nodes);
-  for (Expr& e : kept_exprs) {
+  text = {};
+  column0 = 1;
+  at = Position{};
+  tokens.clear();
+  for (Expr& e : exprs) {
     e.nodes.clear();
-    kept_nodes.push_back(std::move(e.nodes));
+    spare_nodes.push_back(std::move(e.nodes));
   }
-  kept_tokens.clear();
-  kept_exprs.clear();
-  *this = Statement{};
-  tokens = std::move(kept_tokens);
-  exprs = std::move(kept_exprs);
-  spare_nodes = std::move(kept_nodes);
+  exprs.clear();
+  label_form = LabelForm::None;
+  label = 0;
+  label_names_directive = false;
+  operation = Operation::None;
+  directive = Directive::None;
+  mnemonic.clear();
+  operation_token = 0;
+  operands = 0;
+  operation_column = 0;
+  start = 0;
 }
 
 std::vector<ExprNode> Statement::take_nodes() {

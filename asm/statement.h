@@ -61,7 +61,8 @@ struct Statement {
 
   uint32_t start = 0;  // the location counter where the statement begins (`$`)
 
-  // Back to an empty statement; the arrays keep their storage.
+  // Back to an empty statement, as a new one is (every member above); the
+  // arrays keep their storage.
   void reset();
   // An empty node array for the next expression.
   std::vector<ExprNode> take_nodes();
