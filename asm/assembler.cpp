@@ -66,6 +66,7 @@ AssemblyResult Passes::run() {
       a_.family = a_.options.family ? *a_.options.family
                                     : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
       a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
+      a_.symbols.reserve(a_.sources.line_count(a_.main_file));  // a symbol a line, at most in most sources
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();

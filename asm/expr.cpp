@@ -316,7 +316,7 @@ Value type_of(const Value& v, EvalEnv& env) {
 Value evaluate(const Expr& expr, EvalEnv& env) {
   // Nodes are stored children first, so one walk in order evaluates them.
   // The values of a short expression (most are) stay on the stack.
-  constexpr size_t kShort = 16;
+  constexpr size_t kShort = 8;
   std::array<Value, kShort> short_values;
   std::vector<Value> long_values(expr.nodes.size() > kShort ? expr.nodes.size() : 0);
   Value* const values = expr.nodes.size() > kShort ? long_values.data() : short_values.data();

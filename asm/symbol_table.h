@@ -54,6 +54,10 @@ class SymbolTable {
   Symbol& get(std::string_view name) { return get(name, chars::name_hash(name)); }
   Symbol& get(std::string_view name, uint32_t hash);
   Symbol& get(const Token& t) { return get(t.text, t.hash); }
+  // Room for `count` symbols, taken before the first is entered, so that a
+  // large table is not copied as it grows (the room not used costs address
+  // space only).
+  void reserve(size_t count) { symbols_.reserve(count); }
   std::vector<Symbol>& all() { return symbols_; }
   const std::vector<Symbol>& all() const { return symbols_; }
   size_t index_of(const Symbol& s) const { return static_cast<size_t>(&s - symbols_.data()); }
