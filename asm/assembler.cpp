@@ -344,6 +344,9 @@ void Passes::process_statement(std::string_view text, int column0, const SourceL
   a_.emit->begin_statement();
   std::vector<LexError> lex;
   if (a_.syntax->read(s, a_.radix, lex)) {
+    // The names' index slots are fetched while the statement is parsed.
+    for (const Token& t : s.tokens)
+      if (t.kind == TokenKind::Name) a_.symbols.prefetch(t.hash);
     if (!a_.conditionals.active()) {
       skipped_statement(a_);
     } else {

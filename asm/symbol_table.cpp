@@ -20,6 +20,10 @@ size_t home_slot(uint32_t hash, size_t mask) {
 
 }  // namespace
 
+void SymbolTable::prefetch(uint32_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[home_slot(hash, slots_.size() - 1)]);
+}
+
 bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
   return case_sensitive ? s.name == name : chars::same_word(s.name, name);
 }

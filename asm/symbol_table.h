@@ -54,6 +54,10 @@ class SymbolTable {
   Symbol& get(std::string_view name) { return get(name, chars::name_hash(name)); }
   Symbol& get(std::string_view name, uint32_t hash);
   Symbol& get(const Token& t) { return get(t.text, t.hash); }
+  // Asks the memory for the index slot where a lookup of `hash` starts, so
+  // that a lookup a moment later finds it in the cache (the index of a
+  // large table does not fit there).
+  void prefetch(uint32_t hash) const;
   // Room for `count` symbols, taken before the first is entered, so that a
   // large table is not copied as it grows (the room not used costs address
   // space only).
