@@ -2,6 +2,7 @@
 #include "asm/expr.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zlas {
 
@@ -87,7 +88,7 @@ class Parser {
     if (left < 0) return -1;
     if (level == kNotLevel) return left;
     for (;;) {
-      const BinaryOp w = binary_op(t_[pos_]);
+      const BinaryOp w = binary_op_here();
       if (w.level != level) return left;
       const int column = t_[pos_].column;
       ++pos_;
@@ -203,8 +204,20 @@ class Parser {
     return fail("value expected");
   }
 
+  // The binary operator at pos_: every precedence level asks for it as an
+  // operand ends, so it is told once per token.
+  BinaryOp binary_op_here() {
+    if (told_pos_ != pos_) {
+      told_pos_ = pos_;
+      told_op_ = binary_op(t_[pos_]);
+    }
+    return told_op_;
+  }
+
   const std::vector<Token>& t_;
   size_t& pos_;
+  size_t told_pos_ = SIZE_MAX;
+  BinaryOp told_op_;
   Expr& out_;
   ExprError& error_;
 };

@@ -2,6 +2,7 @@
 // conventions of one.
 #include "asm/source_family.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -227,13 +228,24 @@ class LineReading {
 // characters and tabs only, and none of the characters the family reads
 // otherwise ($ and % numbers and \ escapes of the Zilog family, the system
 // family's comments and the $ in its names).
-bool read_as_written(std::string_view line, SourceFamily family) {
-  for (const char c : line) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u >= 0x80) return false;
-    if (family == SourceFamily::Zilog && (c == '$' || c == '%' || c == '\\')) return false;
-    if (family == SourceFamily::System && (c == '$' || c == ';')) return false;
+// A table by character: bit k set when family k reads it as written.
+constexpr std::array<uint8_t, 256> kAsWritten = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c < 0x20 && c != '\t') || c >= 0x80) continue;
+    const bool zilog = c != '$' && c != '%' && c != '\\';
+    const bool system = c != '$' && c != ';';
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>((1u << static_cast<int>(SourceFamily::Relocating)) |
+                                                     (zilog ? 1u << static_cast<int>(SourceFamily::Zilog) : 0u) |
+                                                     (system ? 1u << static_cast<int>(SourceFamily::System) : 0u));
   }
+  return t;
+}();
+
+bool read_as_written(std::string_view line, SourceFamily family) {
+  const auto bit = static_cast<uint8_t>(1u << static_cast<int>(family));
+  for (const char c : line)
+    if ((kAsWritten[static_cast<unsigned char>(c)] & bit) == 0) return false;
   return true;
 }
 
