@@ -50,25 +50,57 @@ constexpr std::array<char, 256> make_upper() {
 inline constexpr std::array<uint8_t, 256> kClasses = make_classes();
 inline constexpr std::array<char, 256> kUpper = make_upper();
 
-inline bool has(char c, uint8_t classes) { return (kClasses[static_cast<unsigned char>(c)] & classes) != 0; }
-inline char to_upper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
+constexpr bool has(char c, uint8_t classes) { return (kClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+constexpr char to_upper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 // The hash of a name's upper-case spelling, one character at a time.
 constexpr uint32_t kHashStart = 2166136261u;
-inline uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(to_upper(c))) * 16777619u; }
-inline uint32_t name_hash(std::string_view name) {
+constexpr uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(to_upper(c))) * 16777619u; }
+constexpr uint32_t name_hash(std::string_view name) {
   uint32_t h = kHashStart;
   for (const char c : name) h = hash_step(h, c);
   return h;
 }
 
 // Whether two spellings name the same word, letter case aside.
-inline bool same_word(std::string_view a, std::string_view b) {
+constexpr bool same_word(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (to_upper(a[i]) != to_upper(b[i])) return false;
   return true;
 }
+
+// A fixed list of words (at most 255) indexed by their hashes, open
+// addressed in `kSlots` slots (a power of two, at least twice the words).
+template <size_t kSlots>
+struct WordIndex {
+  std::array<uint32_t, kSlots> hashes{};
+  std::array<uint8_t, kSlots> entries{};  // 1 + the word's place in the list; 0: a free slot
+
+  // The index of `words`, each spelled as `spelling(word)` says.
+  template <typename Word, size_t kWords, typename Spelling>
+  static constexpr WordIndex of(const std::array<Word, kWords>& words, Spelling spelling) {
+    static_assert(kWords * 2 <= kSlots && kWords < 256 && (kSlots & (kSlots - 1)) == 0);
+    WordIndex index;
+    for (size_t k = 0; k < kWords; ++k) {
+      const uint32_t h = name_hash(spelling(words[k]));
+      size_t i = h & (kSlots - 1);
+      while (index.entries[i] != 0) i = (i + 1) & (kSlots - 1);
+      index.hashes[i] = h;
+      index.entries[i] = static_cast<uint8_t>(k + 1);
+    }
+    return index;
+  }
+
+  // The place in the list of the word that hashes to `hash` and that
+  // `matches(place)` accepts, or -1.
+  template <typename Matches>
+  constexpr int find(uint32_t hash, Matches matches) const {
+    for (size_t i = hash & (kSlots - 1); entries[i] != 0; i = (i + 1) & (kSlots - 1))
+      if (hashes[i] == hash && matches(entries[i] - 1)) return entries[i] - 1;
+    return -1;
+  }
+};
 
 }  // namespace chars
 

@@ -16,86 +16,86 @@ struct Spelling {
 };
 
 // clang-format off
-constexpr Spelling kSpellings[] = {
-      {"CSEG", Directive::Cseg},
-      {"DSEG", Directive::Dseg},
-      {"USEG", Directive::Useg},
-      {"BSS", Directive::Useg},
-      {"ASEG", Directive::Aseg},
-      {"COMMON", Directive::Common},
-      {"ORG", Directive::Org},
-      {"DB", Directive::Db},
-      {"DEFB", Directive::Db},
-      {"DEFM", Directive::Db},
-      {"BYTE", Directive::Db},
-      {"DC", Directive::Dc},
-      {"DW", Directive::Dw},
-      {"DEFW", Directive::Dw},
-      {"WORD", Directive::Dw},
-      {"DS", Directive::Ds},
-      {"DEFS", Directive::Ds},
-      {"EQU", Directive::Equ},
-      {"SET", Directive::Set},
-      {"DEFL", Directive::Set},
-      {"ASET", Directive::Set},
-      {"PUBLIC", Directive::Public},
-      {"GLOBAL", Directive::Public},
-      {"ENTRY", Directive::Public},
-      {"WEAK", Directive::Weak},
-      {"EXTRN", Directive::Extrn},
-      {"EXTERNAL", Directive::Extrn},
-      {"EXT", Directive::Extrn},
-      {"NAME", Directive::Name},
-      {"END", Directive::End},
-      {"INCLUDE", Directive::Include},
-      {"MACLIB", Directive::Maclib},
-      {"IF", Directive::If},
-      {"IFT", Directive::If},
-      {"COND", Directive::If},
-      {"IFE", Directive::Iff},
-      {"IFF", Directive::Iff},
-      {"IF1", Directive::If1},
-      {"IF2", Directive::If2},
-      {"IFDEF", Directive::Ifdef},
-      {"IFNDEF", Directive::Ifndef},
-      {"IFB", Directive::Ifb},
-      {"IFNB", Directive::Ifnb},
-      {"IFIDN", Directive::Ifidn},
-      {"IFDIF", Directive::Ifdif},
-      {"ELSE", Directive::Else},
-      {"ENDIF", Directive::Endif},
-      {"ENDC", Directive::Endif},
-      {"MACRO", Directive::Macro},
-      {"ENDM", Directive::Endm},
-      {"LOCAL", Directive::Local},
-      {"EXITM", Directive::Exitm},
-      {"REPT", Directive::Rept},
-      {"IRP", Directive::Irp},
-      {"IRPC", Directive::Irpc},
-      {".8080", Directive::Dialect8080},
-      {".Z80", Directive::DialectZ80},
-      {".RADIX", Directive::Radix},
-      {"TITLE", Directive::Title},
-      {"SUBTTL", Directive::Subttl},
-      {"PAGE", Directive::Page},
-      {"EJECT", Directive::Page},
-      {".LIST", Directive::List},
-      {".XLIST", Directive::Xlist},
-      {".SFCOND", Directive::Sfcond},
-      {".LFCOND", Directive::Lfcond},
-      {".LALL", Directive::Lall},
-      {".XALL", Directive::Lall},
-      {".SALL", Directive::Sall},
-      {".PRINTX", Directive::Printx},
-      {".ERROR", Directive::UserError},
-      {".REQUEST", Directive::Request},
-      {".PHASE", Directive::Phase},
-      {".DEPHASE", Directive::Dephase},
-      {".COMMENT", Directive::Comment},
-      {".CREF", Directive::Cref},
-      {".XCREF", Directive::Cref},
-      {".TFCOND", Directive::Tfcond},
-};
+constexpr std::array<Spelling, 78> kSpellings{{
+    {"CSEG", Directive::Cseg},
+    {"DSEG", Directive::Dseg},
+    {"USEG", Directive::Useg},
+    {"BSS", Directive::Useg},
+    {"ASEG", Directive::Aseg},
+    {"COMMON", Directive::Common},
+    {"ORG", Directive::Org},
+    {"DB", Directive::Db},
+    {"DEFB", Directive::Db},
+    {"DEFM", Directive::Db},
+    {"BYTE", Directive::Db},
+    {"DC", Directive::Dc},
+    {"DW", Directive::Dw},
+    {"DEFW", Directive::Dw},
+    {"WORD", Directive::Dw},
+    {"DS", Directive::Ds},
+    {"DEFS", Directive::Ds},
+    {"EQU", Directive::Equ},
+    {"SET", Directive::Set},
+    {"DEFL", Directive::Set},
+    {"ASET", Directive::Set},
+    {"PUBLIC", Directive::Public},
+    {"GLOBAL", Directive::Public},
+    {"ENTRY", Directive::Public},
+    {"WEAK", Directive::Weak},
+    {"EXTRN", Directive::Extrn},
+    {"EXTERNAL", Directive::Extrn},
+    {"EXT", Directive::Extrn},
+    {"NAME", Directive::Name},
+    {"END", Directive::End},
+    {"INCLUDE", Directive::Include},
+    {"MACLIB", Directive::Maclib},
+    {"IF", Directive::If},
+    {"IFT", Directive::If},
+    {"COND", Directive::If},
+    {"IFE", Directive::Iff},
+    {"IFF", Directive::Iff},
+    {"IF1", Directive::If1},
+    {"IF2", Directive::If2},
+    {"IFDEF", Directive::Ifdef},
+    {"IFNDEF", Directive::Ifndef},
+    {"IFB", Directive::Ifb},
+    {"IFNB", Directive::Ifnb},
+    {"IFIDN", Directive::Ifidn},
+    {"IFDIF", Directive::Ifdif},
+    {"ELSE", Directive::Else},
+    {"ENDIF", Directive::Endif},
+    {"ENDC", Directive::Endif},
+    {"MACRO", Directive::Macro},
+    {"ENDM", Directive::Endm},
+    {"LOCAL", Directive::Local},
+    {"EXITM", Directive::Exitm},
+    {"REPT", Directive::Rept},
+    {"IRP", Directive::Irp},
+    {"IRPC", Directive::Irpc},
+    {".8080", Directive::Dialect8080},
+    {".Z80", Directive::DialectZ80},
+    {".RADIX", Directive::Radix},
+    {"TITLE", Directive::Title},
+    {"SUBTTL", Directive::Subttl},
+    {"PAGE", Directive::Page},
+    {"EJECT", Directive::Page},
+    {".LIST", Directive::List},
+    {".XLIST", Directive::Xlist},
+    {".SFCOND", Directive::Sfcond},
+    {".LFCOND", Directive::Lfcond},
+    {".LALL", Directive::Lall},
+    {".XALL", Directive::Lall},
+    {".SALL", Directive::Sall},
+    {".PRINTX", Directive::Printx},
+    {".ERROR", Directive::UserError},
+    {".REQUEST", Directive::Request},
+    {".PHASE", Directive::Phase},
+    {".DEPHASE", Directive::Dephase},
+    {".COMMENT", Directive::Comment},
+    {".CREF", Directive::Cref},
+    {".XCREF", Directive::Cref},
+    {".TFCOND", Directive::Tfcond},
+}};
 // clang-format on
 
 constexpr size_t kLongest = [] {
@@ -104,42 +104,14 @@ constexpr size_t kLongest = [] {
   return n;
 }();
 
-// The spellings by the hash of their words, open-addressed: an entry is
-// 1 + the index of its spelling, 0 a free slot.
-constexpr size_t kSlots = 256;
-static_assert(std::size(kSpellings) * 2 <= kSlots);
-
-struct Index {
-  std::array<uint32_t, kSlots> hashes{};
-  std::array<uint8_t, kSlots> entries{};
-};
-
-const Index& spelling_index() {
-  static const Index kIndex = [] {
-    Index index;
-    for (size_t k = 0; k < std::size(kSpellings); ++k) {
-      const uint32_t h = chars::name_hash(kSpellings[k].word);
-      size_t i = h & (kSlots - 1);
-      while (index.entries[i] != 0) i = (i + 1) & (kSlots - 1);
-      index.hashes[i] = h;
-      index.entries[i] = static_cast<uint8_t>(k + 1);
-    }
-    return index;
-  }();
-  return kIndex;
-}
+constexpr auto kIndex = chars::WordIndex<256>::of(kSpellings, [](const Spelling& s) { return s.word; });
 
 }  // namespace
 
 Directive find_directive(std::string_view word) {
   if (word.empty() || word.size() > kLongest) return Directive::None;
-  const Index& index = spelling_index();
-  const uint32_t h = chars::name_hash(word);
-  for (size_t i = h & (kSlots - 1); index.entries[i] != 0; i = (i + 1) & (kSlots - 1)) {
-    const Spelling& s = kSpellings[index.entries[i] - 1];
-    if (index.hashes[i] == h && s.word == word) return s.directive;
-  }
-  return Directive::None;
+  const int k = kIndex.find(chars::name_hash(word), [word](size_t place) { return kSpellings[place].word == word; });
+  return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
 
 }  // namespace zlas

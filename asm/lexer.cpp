@@ -161,29 +161,27 @@ bool is_punct2(char a, char b) {
   }
 }
 
-// The operator word a name spells, told by its hash and then its letters.
+// The operator words, told by their hashes and then their letters.
+struct OperatorSpelling {
+  std::string_view spelling;
+  Word word;
+};
+// clang-format off
+constexpr std::array<OperatorSpelling, 17> kOperatorWords{{
+    {"OR", Word::Or},   {"XOR", Word::Xor}, {"AND", Word::And}, {"NOT", Word::Not},   {"EQ", Word::Eq},
+    {"NE", Word::Ne},   {"LT", Word::Lt},   {"LE", Word::Le},   {"GT", Word::Gt},     {"GE", Word::Ge},
+    {"MOD", Word::Mod}, {"SHL", Word::Shl}, {"SHR", Word::Shr}, {"HIGH", Word::High}, {"LOW", Word::Low},
+    {"NUL", Word::Nul}, {"TYPE", Word::Type},
+}};
+// clang-format on
+constexpr auto kOperatorIndex =
+    chars::WordIndex<64>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
+
 Word operator_word(std::string_view name, uint32_t hash) {
-  struct Entry {
-    std::string_view spelling;
-    Word word;
-  };
-  // clang-format off
-  static constexpr Entry kWords[] = {
-      {"OR", Word::Or},   {"XOR", Word::Xor}, {"AND", Word::And}, {"NOT", Word::Not},   {"EQ", Word::Eq},
-      {"NE", Word::Ne},   {"LT", Word::Lt},   {"LE", Word::Le},   {"GT", Word::Gt},     {"GE", Word::Ge},
-      {"MOD", Word::Mod}, {"SHL", Word::Shl}, {"SHR", Word::Shr}, {"HIGH", Word::High}, {"LOW", Word::Low},
-      {"NUL", Word::Nul}, {"TYPE", Word::Type},
-  };
-  // clang-format on
-  static const auto kHashes = [] {
-    std::array<uint32_t, std::size(kWords)> h{};
-    for (size_t i = 0; i < h.size(); ++i) h[i] = chars::name_hash(kWords[i].spelling);
-    return h;
-  }();
   if (name.size() < 2 || name.size() > 4) return Word::None;
-  for (size_t i = 0; i < kHashes.size(); ++i)
-    if (kHashes[i] == hash && chars::same_word(name, kWords[i].spelling)) return kWords[i].word;
-  return Word::None;
+  const int k = kOperatorIndex.find(
+      hash, [name](size_t place) { return chars::same_word(name, kOperatorWords[place].spelling); });
+  return k < 0 ? Word::None : kOperatorWords[static_cast<size_t>(k)].word;
 }
 
 }  // namespace
