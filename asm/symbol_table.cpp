@@ -6,24 +6,6 @@
 
 namespace zlas {
 
-namespace {
-
-// The slot a hash starts its probe at: the hash's bits mixed, so that names
-// that differ in their last letter spread over the index.
-size_t home_slot(uint32_t hash, size_t mask) {
-  uint32_t h = hash;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 12;
-  return h & mask;
-}
-
-}  // namespace
-
-void SymbolTable::prefetch(uint32_t hash) const {
-  if (!slots_.empty()) __builtin_prefetch(&slots_[home_slot(hash, slots_.size() - 1)]);
-}
-
 bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
   return case_sensitive ? s.name == name : chars::same_word(s.name, name);
 }

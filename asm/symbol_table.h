@@ -57,7 +57,9 @@ class SymbolTable {
   // Asks the memory for the index slot where a lookup of `hash` starts, so
   // that a lookup a moment later finds it in the cache (the index of a
   // large table does not fit there).
-  void prefetch(uint32_t hash) const;
+  void prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home_slot(hash, slots_.size() - 1)]);
+  }
   // Room for `count` symbols, taken before the first is entered, so that a
   // large table is not copied as it grows (the room not used costs address
   // space only).
@@ -88,6 +90,15 @@ class SymbolTable {
     uint32_t hash = 0;
     uint32_t entry = 0;  // 1 + the symbol's index; 0: the slot is free
   };
+  // The slot a hash starts its probe at: the hash's bits mixed, so that
+  // names that differ in their last letter spread over the index.
+  static size_t home_slot(uint32_t hash, size_t mask) {
+    uint32_t h = hash;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & mask;
+  }
   bool same_name(const Symbol& s, std::string_view name) const;
   void grow_index();
 
