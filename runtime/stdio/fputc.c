@@ -24,7 +24,9 @@ int fputc(int c, FILE* f) {
     return ch;
   }
   f->unget = EOF;
-  return to_file(f, ch) ? EOF : ch;
+  /* not `to_file(f, ch) ? EOF : ch`: SDCC gives that the type char */
+  if (to_file(f, ch)) return EOF;
+  return ch;
 }
 
 int putc(int c, FILE* f) { return fputc(c, f); }

@@ -172,6 +172,26 @@ const CProgram kPrograms[] = {
      "  exit(9);\n"
      "}\n",
      "65535\r\n-32768\r\nBEEF\r\nstr!\r\nZ", 9, "", ""},
+    {"StreamsOnTheConsole",
+     "#include <stdio.h>\n"
+     "int main(void) {\n"
+     "  char line[8];\n"
+     "  int c, n = 0;\n"
+     "  fprintf(stdout, \"%s %d\\n\", \"out\", 1);\n"
+     "  fputs(\"err\\n\", stderr);\n"
+     "  fputc('!', stdout);\n"
+     "  fwrite(\"ab\\n\", 1, 3, stdout);\n"
+     "  if (fgets(line, sizeof line, stdin)) fprintf(stdout, \"[%s]\", line);\n"
+     "  while ((c = fgetc(stdin)) != EOF) ++n;\n"
+     "  c = feof(stdin) != 0;\n"
+     "  printf(\"%d %d %d %ld\\n\", n, c, fgetc(stdin) == EOF, ftell(stdout));\n"
+     "  return 0;\n"
+     "}\n",
+     // The typed line echoed (the Enter key as CR LF), then printed with
+     // its '\n'; the rest of the input echoed up to its Ctrl-Z.
+     "out 1\r\nerr\r\n!ab\r\nhi\r\n[hi\r\n]xyz\x1a"
+     "3 1 1 -1\r\n",
+     0, "", "hi\rxyz"},
     {"Abort",
      "#include <stdio.h>\n"
      "#include <z80link.h>\n"
