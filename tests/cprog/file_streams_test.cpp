@@ -93,6 +93,42 @@ const char kWordCount[] =
     "  return 0;\n"
     "}\n";
 
+// Sorts the lines of argv[1] into argv[2] (strcmp's order).
+const char kSort[] =
+    "#include <stdio.h>\n"
+    "#include <stdlib.h>\n"
+    "#include <string.h>\n"
+    "static char *lines[100];\n"
+    "static int cmp(const void *a, const void *b) { return strcmp(*(char *const *)a, *(char *const *)b); }\n"
+    "int main(int argc, char **argv) {\n"
+    "  FILE *in = fopen(argv[1], \"r\"), *out;\n"
+    "  char buf[80];\n"
+    "  int n = 0, i;\n"
+    "  if (argc < 3 || !in) return 1;\n"
+    "  while (n < 100 && fgets(buf, sizeof buf, in)) {\n"
+    "    lines[n] = malloc(strlen(buf) + 1);\n"
+    "    strcpy(lines[n++], buf);\n"
+    "  }\n"
+    "  fclose(in);\n"
+    "  qsort(lines, n, sizeof lines[0], cmp);\n"
+    "  out = fopen(argv[2], \"w\");\n"
+    "  for (i = 0; i < n; ++i) fputs(lines[i], out);\n"
+    "  printf(\"%d\\n\", n);\n"
+    "  return fclose(out);\n"
+    "}\n";
+
+// A drive that no folder stands for: nothing opens, is made or goes.
+const char kNoDrive[] =
+    "#include <stdio.h>\n"
+    "int main(void) {\n"
+    "  printf(\"%d\", fopen(\"b:x.txt\", \"w\") != NULL);\n"
+    "  printf(\" %d\", fopen(\"b:x.txt\", \"a\") != NULL);\n"
+    "  printf(\" %d\", fopen(\"b:x.txt\", \"r+\") != NULL);\n"
+    "  printf(\" %d\", remove(\"b:x.txt\") != 0);\n"
+    "  printf(\" %d\\n\", rename(\"b:x.txt\", \"b:y.txt\") != 0);\n"
+    "  return 0;\n"
+    "}\n";
+
 // "a" twice on LOG.TXT (the second "a+", read from the start, and still
 // written at the end), and "a" on a file that is not there.
 const char kAppend[] =
@@ -427,6 +463,15 @@ std::vector<StreamCase> cases() {
        {{"TEXT.TXT", to_bytes(words)}},
        "50 100 500\r\n",
        {{"TEXT.TXT", to_bytes(words)}}},
+      {"SortLines",
+       kSort,
+       {"fruit.txt", "sorted.txt"},
+       {},
+       {{"FRUIT.TXT", to_bytes("pear\r\napple\r\nfig\r\nbanana\r\ncherry\r\nApple\r\nlast")}},
+       "7\r\n",
+       {{"FRUIT.TXT", to_bytes("pear\r\napple\r\nfig\r\nbanana\r\ncherry\r\nApple\r\nlast")},
+        {"SORTED.TXT", padded("Apple\r\napple\r\nbanana\r\ncherry\r\nfig\r\nlastpear\r\n")}}},
+      {"ADriveWithoutAFolder", kNoDrive, {}, {}, {}, "0 0 0 1 1\r\n", {}},
       {"AppendAtTheCtrlZ",
        kAppend,
        {},
