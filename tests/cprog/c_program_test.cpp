@@ -78,6 +78,17 @@ const CProgram kPrograms[] = {
      "  return 0;\n"
      "}\n",
      "-32768 -7 0 5 13 42 1000 32767 \r\napple banana cherry fig pear \r\n", 0, "", ""},
+    {"IntByIntToLong",
+     "#include <stdio.h>\n"
+     "int main(void) {\n"
+     "  volatile int a = 1000, b = -3, c = 200, d = -32768, e = 0xFF, f = 0x100, g = 1;\n"
+     "  volatile unsigned u = 65535u, v = 0x80FFu;\n"
+     "  printf(\"%ld %ld %ld %ld\\n\", (long)a * c, (long)a * b, (long)b * b, (long)a * g);\n"
+     "  printf(\"%ld %ld %ld %ld\\n\", (long)d * d, (long)d * a, (long)e * f, (long)b * d);\n"
+     "  printf(\"%lu %lu %lu\\n\", (unsigned long)u * u, (unsigned long)v * 2u, (unsigned long)u * 0u);\n"
+     "  return 0;\n"
+     "}\n",
+     "200000 -3000 9 1000\r\n1073741824 -32768000 65280 98304\r\n4294836225 66046 0\r\n", 0, "", ""},
     {"StructsAndFunctionPointers",
      "#include <stdio.h>\n"
      "struct point { int x, y; };\n"
