@@ -8,7 +8,8 @@
    The console streams: stdin reads through getchar (the Enter key comes
    back as '\n', Ctrl-Z is EOF); stdout and stderr write through putchar
    ('\n' goes out as CR LF). CP/M has one console, so stdout and stderr
-   are the same screen; nothing of them is buffered.
+   are the same screen; nothing of them is buffered, and fclose of one
+   does nothing (and gives 0).
 
    Files: a name is "NAME.EXT" or "D:NAME.EXT" (drive A to P), at most 8
    characters of name and 3 of type, upper-cased; a name with a wildcard
@@ -37,8 +38,9 @@
 
    Errors: a BDOS failure (disk or directory full, a record that cannot be
    read) sets the stream's error flag; fgetc, fputc, fflush and fclose
-   then give EOF, fread and fwrite a short count. Positions run up to
-   65536 records (8 MB), as CP/M 2.2's random record does. */
+   then give EOF, fread and fwrite a short count, fprintf a negative
+   number. Positions are byte offsets (in text mode a CR LF counts two);
+   a file reaches at most 65535 records (8 MB less one record). */
 #ifndef Z80LINK_STDIO_H
 #define Z80LINK_STDIO_H
 
