@@ -17,7 +17,18 @@ static int from_file(FILE* f) {
 }
 
 int fgetc(FILE* f) {
-  int c = f->unget;
+  int c;
+  /* Most bytes: inside the loaded record, before its last byte, and (text)
+     neither CR nor Ctrl-Z. */
+  if ((f->state & (__S_LOADED | __S_EOF)) == __S_LOADED && f->off != __RECORD - 1 && f->unget == EOF &&
+      f->rec < f->nrec && (f->flags & __F_READ)) {
+    unsigned char b = f->io->buf[f->off];
+    if (!(f->flags & __F_TEXT) || (b != '\r' && b != __CTRL_Z)) {
+      ++f->off;
+      return b;
+    }
+  }
+  c = f->unget;
   if (c != EOF) {
     f->unget = EOF;
     return c;

@@ -8,13 +8,23 @@ static int to_file(FILE* f, unsigned char c) {
   }
   if ((f->flags & __F_TEXT) && c == '\n' && __fput(f, '\r')) return -1;
   if (__fput(f, c)) return -1;
-  f->end_rec = f->rec;
+  f->end_rec = f->rec; /* the end of an "a" stream */
   f->end_off = f->off;
   return 0;
 }
 
 int fputc(int c, FILE* f) {
   unsigned char ch = (unsigned char)c;
+  /* Most bytes: into the loaded record, before its last byte, of a stream
+     that writes where it stands, and (text) no '\n'. */
+  if ((f->state & __S_LOADED) && f->off != __RECORD - 1 &&
+      (f->flags & (__F_WRITE | __F_APPEND | __F_CONSOLE)) == __F_WRITE && (ch != '\n' || !(f->flags & __F_TEXT))) {
+    f->io->buf[f->off++] = ch;
+    f->state |= __S_DIRTY;
+    f->unget = EOF;
+    if (f->rec >= f->nrec) f->nrec = f->rec + 1;
+    return ch;
+  }
   if (!(f->flags & __F_WRITE)) {
     f->state |= __S_ERROR;
     return EOF;
