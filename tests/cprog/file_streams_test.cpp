@@ -359,6 +359,31 @@ const char kPrint[] =
     "  return fclose(f);\n"
     "}\n";
 
+// fflush, fgetpos and fsetpos, and the positions fseek refuses.
+const char kPositions[] =
+    "#include <stdio.h>\n"
+    "int main(void) {\n"
+    "  FILE *f = fopen(\"p.dat\", \"w+b\");\n"
+    "  fpos_t p;\n"
+    "  int r;\n"
+    "  fputs(\"0123456789\", f);\n"
+    "  r = fgetpos(f, &p);\n"
+    "  fputs(\"abc\", f);\n"
+    "  printf(\"%d %ld %d\", r, (long)p, fflush(f));\n"
+    "  printf(\" %d\", fflush(NULL));\n"
+    "  r = fsetpos(f, &p);\n"
+    "  printf(\" %d %c\", r, fgetc(f));\n"
+    "  r = fseek(f, -1, SEEK_SET);\n"
+    "  printf(\" %d %ld\", r, ftell(f));\n"
+    "  r = fseek(f, 0, 7);\n"
+    "  printf(\" %d %ld\", r, ftell(f));\n"
+    "  r = fseek(f, -3, SEEK_END);\n"
+    "  printf(\" %d %ld\", r, ftell(f));\n"
+    "  r = fseek(stdout, 0, SEEK_SET);\n"
+    "  printf(\" %d %ld %d\\n\", r, ftell(stdin), fflush(stdout));\n"
+    "  return fclose(f);\n"
+    "}\n";
+
 // The flags: reading a write stream, writing a read stream, ungetc, feof.
 const char kFlags[] =
     "#include <stdio.h>\n"
@@ -569,6 +594,13 @@ std::vector<StreamCase> cases() {
        {},
        "62 chars\r\nto stderr 2\r\nvia fputs\r\n",
        {{"NUMS.TXT", padded("-123 65535 beef BEEF -100000 4000000000 str c|   42|7   |001f\r\n")}}},
+      {"FlushAndPositions",
+       kPositions,
+       {},
+       {},
+       {},
+       "0 10 0 0 0 a -1 11 -1 11 0 125 -1 -1 0\r\n",
+       {{"P.DAT", padded("0123456789abc")}}},
       {"Flags", kFlags, {}, {}, {}, "1 0 1 aQQb 1 1 110 1 1 0 0z 1\r\n", {{"T.TXT", padded("ab\r\n")}}},
   };
 }
