@@ -359,6 +359,49 @@ const char kPrint[] =
     "  return fclose(f);\n"
     "}\n";
 
+// A disk that fills and a directory that is full, as the system reports
+// them: the program's own bdos (in place of rt.lib's) refuses the third
+// record written to B.DAT and then every make, and passes the rest on.
+const char kDiskFull[] =
+    "#include <stdio.h>\n"
+    "static unsigned char full, no_directory;\n"
+    "static unsigned writes;\n"
+    "static unsigned char system_call(unsigned char function, unsigned int de) __naked {\n"
+    "  function; de;\n"
+    "  __asm\n"
+    "    ld c, a\n"
+    "    push ix\n"
+    "    push iy\n"
+    "    call 5\n"
+    "    pop iy\n"
+    "    pop ix\n"
+    "    ret\n"
+    "  __endasm;\n"
+    "}\n"
+    "unsigned char bdos(unsigned char function, unsigned int de) {\n"
+    "  if (function == 34 && full && writes++ >= 2) return 2;\n"
+    "  if (function == 22 && no_directory) return 0xFF;\n"
+    "  return system_call(function, de);\n"
+    "}\n"
+    "int main(void) {\n"
+    "  FILE *a = fopen(\"a.txt\", \"w\"), *b;\n"
+    "  unsigned n = 0;\n"
+    "  int r;\n"
+    "  fputs(\"kept\\n\", a);\n"
+    "  fclose(a);\n"
+    "  full = 1;\n"
+    "  b = fopen(\"b.dat\", \"wb\");\n"
+    "  while (fputc('x', b) != EOF) ++n;\n"
+    "  r = ferror(b) != 0;\n"
+    "  printf(\"%u %d\", n, r);\n"
+    "  r = fputc('y', b) == EOF;\n"
+    "  printf(\" %d %d\", r, fclose(b));\n"
+    "  no_directory = 1;\n"
+    "  printf(\" %d\", fopen(\"c.txt\", \"w\") != NULL);\n"
+    "  printf(\" %d\\n\", fopen(\"a.txt\", \"a\") != NULL);\n"
+    "  return 0;\n"
+    "}\n";
+
 // fflush, fgetpos and fsetpos, and the positions fseek refuses.
 const char kPositions[] =
     "#include <stdio.h>\n"
@@ -594,6 +637,13 @@ std::vector<StreamCase> cases() {
        {},
        "62 chars\r\nto stderr 2\r\nvia fputs\r\n",
        {{"NUMS.TXT", padded("-123 65535 beef BEEF -100000 4000000000 str c|   42|7   |001f\r\n")}}},
+      {"DiskAndDirectoryFull",
+       kDiskFull,
+       {},
+       {},
+       {},
+       "383 1 1 -1 0 1\r\n",
+       {{"A.TXT", padded("kept\r\n")}, {"B.DAT", Bytes(256, 'x')}}},
       {"FlushAndPositions",
        kPositions,
        {},
