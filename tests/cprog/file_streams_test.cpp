@@ -197,6 +197,40 @@ Bytes items_file() {
   return with_padding(b);
 }
 
+// fwrite and fread of blocks that start inside a record and cross two
+// more, a short last item, and a block appended in binary mode.
+const char kBlocks[] =
+    "#include <stdio.h>\n"
+    "static unsigned char block[300], back[300];\n"
+    "int main(void) {\n"
+    "  FILE *f = fopen(\"blocks.dat\", \"w+b\");\n"
+    "  unsigned i, n, same = 1;\n"
+    "  for (i = 0; i < 300; ++i) block[i] = (unsigned char)(i * 7);\n"
+    "  fputs(\"head:\", f);\n"
+    "  n = fwrite(block, 1, 300, f);\n"
+    "  printf(\"%u %ld\", n, ftell(f));\n"
+    "  fseek(f, 5, SEEK_SET);\n"
+    "  n = fread(back, 100, 3, f);\n"
+    "  for (i = 0; i < 300; ++i) if (back[i] != block[i]) same = 0;\n"
+    "  printf(\" %u %d %ld\", n, same, ftell(f));\n"
+    "  n = fread(back, 50, 3, f);\n"
+    "  printf(\" %u %d %u\", n, feof(f) != 0, back[0]);\n"
+    "  fclose(f);\n"
+    "  f = fopen(\"blocks.dat\", \"ab\");\n"
+    "  n = fwrite(\"tail\", 2, 2, f);\n"
+    "  printf(\" %u %ld\\n\", n, ftell(f));\n"
+    "  return fclose(f);\n"
+    "}\n";
+
+Bytes blocks_file() {
+  Bytes b = to_bytes("head:");
+  for (unsigned i = 0; i < 300; ++i) b.push_back(static_cast<uint8_t>(i * 7));
+  b = with_padding(b);
+  const Bytes tail = padded("tail");
+  b.insert(b.end(), tail.begin(), tail.end());
+  return b;
+}
+
 // "r+b": bytes changed inside records 0 and 1 of a 300-byte file.
 const char kUpdateBinary[] =
     "#include <stdio.h>\n"
@@ -561,6 +595,7 @@ std::vector<StreamCase> cases() {
        {},
        "12 240 7 n07 6995 96 256 2 19 1 3 2 995\r\n",
        {{"ITEMS.DAT", items_file()}}},
+      {"BlocksAcrossRecords", kBlocks, {}, {}, {}, "300 305 3 1 305 1 1 26 2 388\r\n", {{"BLOCKS.DAT", blocks_file()}}},
       {"UpdateInsideRecords",
        kUpdateBinary,
        {},
