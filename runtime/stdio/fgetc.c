@@ -1,5 +1,7 @@
-/* fgetc and getc: a character from the console, or from the stream's record
-   (text mode: CR LF as '\n', the end at the first Ctrl-Z). */
+/* fgetc's whole work: a character from the console, or from the stream's
+   record (text mode: CR LF as '\n', the end at the first Ctrl-Z). fgetc and
+   getc (fgetc_fast.s) take the plain bytes of a loaded record themselves
+   and come here for the rest. */
 #include "streams.h"
 
 static int from_file(FILE* f) {
@@ -16,19 +18,8 @@ static int from_file(FILE* f) {
   return __fstep(f) ? EOF : c;
 }
 
-int fgetc(FILE* f) {
-  int c;
-  /* Most bytes: inside the loaded record, before its last byte, and (text)
-     neither CR nor Ctrl-Z. */
-  if ((f->state & (__S_LOADED | __S_EOF)) == __S_LOADED && f->off != __RECORD - 1 && f->unget == EOF &&
-      f->rec < f->nrec && (f->flags & __F_READ)) {
-    unsigned char b = f->io->buf[f->off];
-    if (!(f->flags & __F_TEXT) || (b != '\r' && b != __CTRL_Z)) {
-      ++f->off;
-      return b;
-    }
-  }
-  c = f->unget;
+int __fgetc(FILE* f) {
+  int c = f->unget;
   if (c != EOF) {
     f->unget = EOF;
     return c;
@@ -42,5 +33,3 @@ int fgetc(FILE* f) {
   if (c == EOF && !(f->state & __S_ERROR)) f->state |= __S_EOF;
   return c;
 }
-
-int getc(FILE* f) { return fgetc(f); }

@@ -1,5 +1,7 @@
-/* fputc and putc: a character to the console, or into the stream's record
-   (text mode: '\n' as CR LF; "a" streams at the end of the file). */
+/* fputc's whole work: a character to the console, or into the stream's
+   record (text mode: '\n' as CR LF; "a" streams at the end of the file).
+   fputc and putc (fputc_fast.s) put the plain bytes into a loaded record
+   themselves and come here for the rest. */
 #include "streams.h"
 
 static int to_file(FILE* f, unsigned char c) {
@@ -13,18 +15,8 @@ static int to_file(FILE* f, unsigned char c) {
   return 0;
 }
 
-int fputc(int c, FILE* f) {
+int __fputc(int c, FILE* f) {
   unsigned char ch = (unsigned char)c;
-  /* Most bytes: into the loaded record, before its last byte, of a stream
-     that writes where it stands, and (text) no '\n'. */
-  if ((f->state & __S_LOADED) && f->off != __RECORD - 1 &&
-      (f->flags & (__F_WRITE | __F_APPEND | __F_CONSOLE)) == __F_WRITE && (ch != '\n' || !(f->flags & __F_TEXT))) {
-    f->io->buf[f->off++] = ch;
-    f->state |= __S_DIRTY;
-    f->unget = EOF;
-    if (f->rec >= f->nrec) f->nrec = f->rec + 1;
-    return ch;
-  }
   if (!(f->flags & __F_WRITE)) {
     f->state |= __S_ERROR;
     return EOF;
@@ -38,5 +30,3 @@ int fputc(int c, FILE* f) {
   if (to_file(f, ch)) return EOF;
   return ch;
 }
-
-int putc(int c, FILE* f) { return fputc(c, f); }

@@ -53,6 +53,20 @@ struct __z80link_fio {
 #define __BDOS_WRITE_RANDOM 34
 #define __BDOS_FILE_SIZE 35
 
+/* fgetc_fast.s and fputc_fast.s read and write FILE at these offsets. */
+#include <stddef.h>
+_Static_assert(offsetof(FILE, flags) == 0 && offsetof(FILE, off) == 1 && offsetof(FILE, rec) == 2 &&
+                   offsetof(FILE, nrec) == 4 && offsetof(FILE, state) == 9 && offsetof(FILE, unget) == 10 &&
+                   offsetof(FILE, io) == 12 && offsetof(struct __z80link_fio, buf) == 36,
+               "the fast paths of fgetc and fputc know FILE's layout");
+_Static_assert(__F_READ == 0x02 && __F_WRITE == 0x04 && __F_TEXT == 0x08 && __F_APPEND == 0x10 &&
+                   __F_CONSOLE == 0x20 && __S_EOF == 0x01 && __S_LOADED == 0x04 && __S_DIRTY == 0x08,
+               "the fast paths of fgetc and fputc know the flags");
+
+/* The slow ways of fgetc and fputc, which do all of their work. */
+int __fgetc(FILE* f);
+int __fputc(int c, FILE* f);
+
 extern FILE __files[__FILE_SLOTS];
 
 /* exit's hook (cstart.o): a routine it calls before the program ends. */
