@@ -436,6 +436,24 @@ const char kDiskFull[] =
     "  return 0;\n"
     "}\n";
 
+// Reads and writes by turns inside one record of a "w+b" stream, no fseek
+// between them.
+const char kTurns[] =
+    "#include <stdio.h>\n"
+    "int main(void) {\n"
+    "  FILE *f = fopen(\"rw.dat\", \"w+b\");\n"
+    "  int a, b, c;\n"
+    "  fputs(\"abcdef\", f);\n"
+    "  a = fgetc(f);\n"
+    "  fseek(f, 1, SEEK_SET);\n"
+    "  b = fgetc(f);\n"
+    "  fputc('Y', f);\n"
+    "  c = fgetc(f);\n"
+    "  fseek(f, 0, SEEK_END);\n"
+    "  printf(\"%d %c %c %ld\\n\", a, b, c, ftell(f));\n"
+    "  return fclose(f);\n"
+    "}\n";
+
 // fflush, fgetpos and fsetpos, and the positions fseek refuses.
 const char kPositions[] =
     "#include <stdio.h>\n"
@@ -686,6 +704,7 @@ std::vector<StreamCase> cases() {
        {},
        "383 1 1 -1 0 1\r\n",
        {{"A.TXT", padded("kept\r\n")}, {"B.DAT", Bytes(256, 'x')}}},
+      {"ReadsAndWritesByTurns", kTurns, {}, {}, {}, "26 b d 128\r\n", {{"RW.DAT", padded("abYdef")}}},
       {"FlushAndPositions",
        kPositions,
        {},
