@@ -78,7 +78,8 @@ class Words {
     Entry& e = entries_[i];
     if (!e.read) {
       e.read = true;
-      e.upper = upper(t_[i].text);
+      e.upper.assign(t_[i].text);
+      for (char& c : e.upper) c = chars::to_upper(c);
       e.directive = vocabulary_.directive(e.upper);
     }
     return e;
