@@ -66,7 +66,10 @@ AssemblyResult Passes::run() {
       a_.family = a_.options.family ? *a_.options.family
                                     : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
       a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
-      a_.symbols.reserve(a_.sources.line_count(a_.main_file));  // a symbol a line, at most in most sources
+      // Room for a symbol a line, as most sources have at most; no more lines
+      // than the work budget can be assembled.
+      a_.symbols.reserve(
+          static_cast<size_t>(std::min<uint64_t>(a_.sources.line_count(a_.main_file), a_.options.work_budget)));
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();
