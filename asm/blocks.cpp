@@ -33,8 +33,9 @@ void start_collecting(Assembly& a, BlockKind kind, std::string name, std::vector
 void finish_collecting(Assembly& a) {
   Collecting c = std::move(*a.blocks.collecting);
   a.blocks.collecting.reset();
+  c.body->set_params(std::move(c.params));
   if (c.kind == BlockKind::Macro) {
-    a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.params, c.body, c.at};
+    a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.body, c.at};
     return;
   }
   if (a.reader.expansion_depth() >= kMaxMacroDepth) {
@@ -44,10 +45,8 @@ void finish_collecting(Assembly& a) {
   Expansion e;
   e.kind = c.kind;
   e.body = c.body;
-  e.params = c.params;
-  e.items = c.items;
   e.count = c.kind == BlockKind::Rept ? c.count : c.items.size();
-  if (c.kind != BlockKind::Rept && !c.items.empty()) e.args.assign(1, c.items[0]);
+  e.items = std::move(c.items);
   e.context = a.sources.add_context(ContextKind::Repeat, "", c.at);
   e.conditional_depth = a.conditionals.depth();
   a.reader.push_expansion(std::move(e));
@@ -123,7 +122,6 @@ void call_macro(Assembly& a, const MacroDef& m, size_t pos) {
   Expansion e;
   e.kind = BlockKind::Macro;
   e.body = m.body;
-  e.params = m.params;
   e.args = split_arguments(a.stmt.rest_text(pos));
   for (std::string& arg : e.args) {
     if (arg.empty() || arg[0] != '%') continue;

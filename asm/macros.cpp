@@ -29,56 +29,88 @@ std::string_view strip_macro_comment(std::string_view line) {
   return line;
 }
 
-const std::string* Replacements::find(std::string_view name) const {
-  if (params.empty() && locals.empty()) return nullptr;
-  const std::string key = upper(name);
-  if (const auto p = params.find(key); p != params.end()) return &p->second;
-  if (const auto l = locals.find(key); l != locals.end()) return &l->second;
-  return nullptr;
-}
-
-std::string substitute(std::string_view line, const Replacements& names) {
-  line = strip_macro_comment(line);
-  std::string out;
-  out.reserve(line.size() + 16);
+void Body::push_back(BodyLine line) {
+  const std::string_view text = strip_macro_comment(line.text);
+  Cut cut;
+  cut.length = static_cast<uint32_t>(text.size());
+  cut.first_name = static_cast<uint32_t>(names_.size());
   QuoteScanner strings;
   size_t i = 0;
-  bool joined = false;  // the last name was replaced and its `&` dropped
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ';' && !strings.in_string()) {
-      out.append(line.substr(i));
-      break;
-    }
-    if (is_name_start(c) && c != '.' && (i == 0 || !is_name_char(line[i - 1]))) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ';' && !strings.in_string()) break;
+    if (is_name_start(c) && c != '.' && (i == 0 || !is_name_char(text[i - 1]))) {
       size_t j = i;
-      while (j < line.size() && is_name_char(line[j])) ++j;
-      const std::string_view name = line.substr(i, j - i);
-      const bool joined_before = (!out.empty() && out.back() == '&') || joined;
-      const bool joined_after = j < line.size() && line[j] == '&';
-      const std::string* r = names.find(name);
-      joined = false;
-      if (r && (!strings.in_string() || joined_before || joined_after)) {
-        if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
-        if (out.size() + r->size() > kMaxLineLength) {
-          out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
-          break;
-        }
-        out += *r;
-        i = joined_after ? j + 1 : j;
-        joined = joined_after;
-      } else {
-        out.append(name);
-        i = j;
+      while (j < text.size() && is_name_char(text[j])) ++j;
+      Name n;
+      n.begin = static_cast<uint32_t>(i);
+      n.end = static_cast<uint32_t>(j);
+      n.in_string = strings.in_string();
+      n.joined_before = i > 0 && text[i - 1] == '&';
+      n.joined_after = j < text.size() && text[j] == '&';
+      if (!n.in_string || n.joined_before || n.joined_after) {
+        n.key = upper(text.substr(i, j - i));
+        names_.push_back(std::move(n));
       }
+      i = j;
       continue;
     }
-    strings.take(line, i);
-    joined = false;
-    out += c;
+    strings.take(text, i);
     ++i;
   }
-  return out;
+  cut.end_name = static_cast<uint32_t>(names_.size());
+  cuts_.push_back(cut);
+  lines_.push_back(std::move(line));
+}
+
+void Body::set_params(std::vector<std::string> params) {
+  params_ = std::move(params);
+  for (Cut& cut : cuts_) {
+    for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
+      Name& n = names_[k];
+      const auto p = std::find(params_.begin(), params_.end(), n.key);
+      n.param = p == params_.end() ? -1 : static_cast<int32_t>(p - params_.begin());
+      if (n.param >= 0) cut.has_params = true;
+    }
+  }
+}
+
+bool Body::is_param(std::string_view upper_name) const {
+  return std::find(params_.begin(), params_.end(), upper_name) != params_.end();
+}
+
+// A name joined by `&` takes the `&` with it: the one after it is skipped,
+// the one before it is the last character written, which may also be the
+// last of the name replaced just before.
+void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const {
+  static const std::string kEmpty;
+  const std::string& text = lines_[i].text;
+  const Cut& cut = cuts_[i];
+  out.clear();
+  if (!cut.has_params && locals.empty()) {
+    out.append(text, 0, cut.length);
+    return;
+  }
+  size_t from = 0;
+  for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
+    const Name& n = names_[k];
+    const std::string* r = nullptr;
+    if (n.param >= 0) {
+      r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
+    } else if (!locals.empty()) {
+      if (const auto l = locals.find(n.key); l != locals.end()) r = &l->second;
+    }
+    if (!r) continue;
+    out.append(text, from, n.begin - from);
+    if (n.joined_before && !out.empty() && out.back() == '&') out.pop_back();
+    if (out.size() + r->size() > kMaxLineLength) {
+      out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
+      return;
+    }
+    out += *r;
+    from = n.joined_after ? n.end + 1 : n.end;
+  }
+  out.append(text, from, cut.length - from);
 }
 
 std::vector<std::string> split_arguments(std::string_view text) {
@@ -148,19 +180,8 @@ std::string LocalNames::make(const SourceSet& sources) {
   return name;
 }
 
-// Each iteration starts with the parameters bound to its arguments and no
-// LOCAL names.
-void Expansion::start_iteration() {
-  names_.params.clear();
-  names_.locals.clear();
-  static const std::string kEmpty;
-  for (size_t i = 0; i < params.size(); ++i) names_.params.emplace(params[i], i < args.size() ? args[i] : kEmpty);
-  started_ = true;
-}
-
 void Expansion::add_local(const std::string& name, std::string unique) {
-  if (!started_) start_iteration();
-  if (names_.params.count(name) == 0) names_.locals[name] = std::move(unique);
+  if (!body->is_param(name)) locals_[name] = std::move(unique);
 }
 
 bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit) {
@@ -169,13 +190,14 @@ bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint
     if (iteration + 1 < count && ++steps > limit) return false;
     if (++iteration >= count) return false;
     next = 0;
-    if (kind == BlockKind::Irp || kind == BlockKind::Irpc) args.assign(1, items[iteration]);
-    started_ = false;
+    locals_.clear();
   }
-  if (!started_) start_iteration();
-  const BodyLine& line = (*body)[next++];
-  text = substitute(line.text, names_);
-  at = line.at;
+  const std::span<const std::string> arguments = kind == BlockKind::Irp || kind == BlockKind::Irpc
+                                                     ? std::span<const std::string>(&items[iteration], 1)
+                                                     : std::span<const std::string>(args);
+  const size_t line = next++;
+  body->expand(line, arguments, locals_, text);
+  at = (*body)[line].at;
   at.context = context;
   return true;
 }
