@@ -33,7 +33,7 @@ void start_collecting(Assembly& a, BlockKind kind, std::string name, std::vector
 void finish_collecting(Assembly& a) {
   Collecting c = std::move(*a.blocks.collecting);
   a.blocks.collecting.reset();
-  c.body->set_params(std::move(c.params));
+  c.body->set_params(c.params);
   if (c.kind == BlockKind::Macro) {
     a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.body, c.at};
     return;

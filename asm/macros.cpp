@@ -48,10 +48,7 @@ void Body::push_back(BodyLine line) {
       n.in_string = strings.in_string();
       n.joined_before = i > 0 && text[i - 1] == '&';
       n.joined_after = j < text.size() && text[j] == '&';
-      if (!n.in_string || n.joined_before || n.joined_after) {
-        n.key = upper(text.substr(i, j - i));
-        names_.push_back(std::move(n));
-      }
+      if (!n.in_string || n.joined_before || n.joined_after) names_.push_back(n);
       i = j;
       continue;
     }
@@ -63,20 +60,19 @@ void Body::push_back(BodyLine line) {
   lines_.push_back(std::move(line));
 }
 
-void Body::set_params(std::vector<std::string> params) {
-  params_ = std::move(params);
-  for (Cut& cut : cuts_) {
+void Body::set_params(const std::vector<std::string>& params) {
+  param_index_.clear();
+  for (size_t p = 0; p < params.size(); ++p) param_index_.emplace(params[p], static_cast<int32_t>(p));
+  if (param_index_.empty()) return;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Cut& cut = cuts_[i];
     for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
       Name& n = names_[k];
-      const auto p = std::find(params_.begin(), params_.end(), n.key);
-      n.param = p == params_.end() ? -1 : static_cast<int32_t>(p - params_.begin());
+      const auto p = param_index_.find(upper(std::string_view(lines_[i].text).substr(n.begin, n.end - n.begin)));
+      n.param = p == param_index_.end() ? -1 : p->second;
       if (n.param >= 0) cut.has_params = true;
     }
   }
-}
-
-bool Body::is_param(std::string_view upper_name) const {
-  return std::find(params_.begin(), params_.end(), upper_name) != params_.end();
 }
 
 // A name joined by `&` takes the `&` with it: the one after it is skipped,
@@ -98,7 +94,8 @@ void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& l
     if (n.param >= 0) {
       r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
     } else if (!locals.empty()) {
-      if (const auto l = locals.find(n.key); l != locals.end()) r = &l->second;
+      const auto l = locals.find(upper(std::string_view(text).substr(n.begin, n.end - n.begin)));
+      if (l != locals.end()) r = &l->second;
     }
     if (!r) continue;
     out.append(text, from, n.begin - from);

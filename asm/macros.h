@@ -33,23 +33,24 @@ using LocalMap = std::unordered_map<std::string, std::string>;
 // by `&`, which is dropped; `;;` comments go. Each line is cut as it is
 // added: its text without the `;;` comment, and the names in it that could
 // be replaced (a name in a string not joined by `&` never is, nor what
-// follows a `;`), each with its upper-case spelling.
+// follows a `;`), each with the parameter it spells once they are set.
 class Body {
  public:
   void push_back(BodyLine line);
   // The parameters (upper case): a name that spells one stands for its
   // argument, the first parameter of a name counting.
-  void set_params(std::vector<std::string> params);
-  bool is_param(std::string_view upper_name) const;
+  void set_params(const std::vector<std::string>& params);
+  bool is_param(const std::string& upper_name) const { return param_index_.count(upper_name) != 0; }
 
   size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
   const BodyLine& operator[](size_t i) const { return lines_[i]; }
   const BodyLine& back() const { return lines_.back(); }
 
-  // Line `i` with the parameters replaced by `args` (one too few: empty)
-  // and the names of `locals` by theirs, into `out`. A line that would grow
-  // past kMaxLineLength is cut just past it (so that it is still too long).
+  // Line `i` with the parameters replaced by `args` (a parameter without
+  // an argument by nothing) and the names of `locals` by theirs, into
+  // `out`. A line that would grow past kMaxLineLength is cut just past it
+  // (so that it is still too long).
   void expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const;
 
  private:
@@ -60,7 +61,6 @@ class Body {
     bool in_string = false;      // replaced only when joined by `&`
     bool joined_before = false;  // an `&` just before it
     bool joined_after = false;   // an `&` just after it
-    std::string key;             // upper case
   };
   struct Cut {
     uint32_t length = 0;  // of the text without the `;;` comment
@@ -72,7 +72,7 @@ class Body {
   std::vector<BodyLine> lines_;
   std::vector<Cut> cuts_;
   std::vector<Name> names_;
-  std::vector<std::string> params_;
+  std::unordered_map<std::string, int32_t> param_index_;
 };
 
 struct MacroDef {
