@@ -2,6 +2,7 @@
 #include "asm/macros.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "asm/lexer.h"
@@ -17,6 +18,20 @@ std::string_view trim(std::string_view s) {
 }
 
 }  // namespace
+
+size_t NameHash::operator()(std::string_view name) const {
+  size_t h = 14695981039346656037ull;
+  for (const char c : name)
+    h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+  return h;
+}
+
+bool NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 std::string_view strip_macro_comment(std::string_view line) {
   QuoteScanner strings;
@@ -68,7 +83,7 @@ void Body::set_params(const std::vector<std::string>& params) {
     Cut& cut = cuts_[i];
     for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
       Name& n = names_[k];
-      const auto p = param_index_.find(upper(std::string_view(lines_[i].text).substr(n.begin, n.end - n.begin)));
+      const auto p = param_index_.find(std::string_view(lines_[i].text).substr(n.begin, n.end - n.begin));
       n.param = p == param_index_.end() ? -1 : p->second;
       if (n.param >= 0) cut.has_params = true;
     }
@@ -94,7 +109,7 @@ void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& l
     if (n.param >= 0) {
       r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
     } else if (!locals.empty()) {
-      const auto l = locals.find(upper(std::string_view(text).substr(n.begin, n.end - n.begin)));
+      const auto l = locals.find(std::string_view(text).substr(n.begin, n.end - n.begin));
       if (l != locals.end()) r = &l->second;
     }
     if (!r) continue;
@@ -110,36 +125,43 @@ void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& l
   out.append(text, from, cut.length - from);
 }
 
+// The argument in hand is `current` and then the characters from `start`
+// on, taken in runs between the characters that go.
 std::vector<std::string> split_arguments(std::string_view text) {
   std::vector<std::string> args;
   text = trim(text);
   if (text.empty()) return args;
   std::string current;
+  size_t start = 0;
   int angle = 0, paren = 0;
   QuoteScanner strings;
   bool bracketed = false;  // the argument was written <...>
-  const auto finish = [&]() {
-    std::string_view a = trim(current);
-    args.emplace_back(a);
+  const auto drop = [&](size_t i) {
+    current.append(text.substr(start, i - start));
+    start = i + 1;
+  };
+  const auto finish = [&](size_t i) {
+    drop(i);
+    args.emplace_back(trim(current));
     current.clear();
     bracketed = false;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (strings.in_string()) {
-      current += c;
       strings.take(text, i);
       continue;
     }
     if (c == ';') break;
     if (c == '<') {
-      if (angle++ == 0 && trim(current).empty()) {
+      if (angle++ == 0 && trim(current).empty() && trim(text.substr(start, i - start)).empty()) {
         bracketed = true;
         current.clear();
-        continue;
+        start = i + 1;
       }
     } else if (c == '>' && angle > 0) {
-      if (--angle == 0 && bracketed) continue;
+      if (--angle == 0 && bracketed) drop(i);
     } else if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
       strings.take(text, i);  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
     } else if (angle == 0 && c == '(') {
@@ -147,12 +169,10 @@ std::vector<std::string> split_arguments(std::string_view text) {
     } else if (angle == 0 && c == ')' && paren > 0) {
       --paren;
     } else if (angle == 0 && paren == 0 && c == ',') {
-      finish();
-      continue;
+      finish(i);
     }
-    current += c;
   }
-  finish();
+  finish(i);
   return args;
 }
 

@@ -25,8 +25,21 @@ struct BodyLine {
   Position at;
 };
 
-// What the LOCAL names of one iteration stand for, keyed in upper case.
-using LocalMap = std::unordered_map<std::string, std::string>;
+// Parameter and LOCAL names are the same in any case: kept in upper case
+// and looked up as written, each letter taken as its upper case.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const;
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+template <typename T>
+using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
+
+// What the LOCAL names of one iteration stand for.
+using LocalMap = NameMap<std::string>;
 
 // The lines of a macro, REPT, IRP or IRPC body. A name is replaced where it
 // stands as a whole name outside strings, and anywhere it is joined to text
@@ -40,7 +53,7 @@ class Body {
   // The parameters (upper case): a name that spells one stands for its
   // argument, the first parameter of a name counting.
   void set_params(const std::vector<std::string>& params);
-  bool is_param(const std::string& upper_name) const { return param_index_.count(upper_name) != 0; }
+  bool is_param(std::string_view name) const { return param_index_.find(name) != param_index_.end(); }
 
   size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
@@ -72,7 +85,7 @@ class Body {
   std::vector<BodyLine> lines_;
   std::vector<Cut> cuts_;
   std::vector<Name> names_;
-  std::unordered_map<std::string, int32_t> param_index_;
+  NameMap<int32_t> param_index_;
 };
 
 struct MacroDef {
