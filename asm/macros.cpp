@@ -20,10 +20,10 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 size_t NameHash::operator()(std::string_view name) const {
-  size_t h = 14695981039346656037ull;
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case spelling
   for (const char c : name)
     h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
-  return h;
+  return static_cast<size_t>(h);
 }
 
 bool NameEqual::operator()(std::string_view a, std::string_view b) const {
