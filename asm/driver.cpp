@@ -107,20 +107,47 @@ struct FileKey {
   std::pair<dev_t, ino_t> id{};
 };
 
-FileKey key_of(const std::string& name) {
-  FileKey key;
-  // The file a chain of links ends at, as the output would be written
-  // there, also when it does not exist yet.
-  std::string target, why;
-  if (!objfmt::resolve_links(name, target, why)) target = name;
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(target, ec), ec);
-  key.path = ec ? target : p.string();
-  struct stat st {};
-  key.exists = ::stat(name.c_str(), &st) == 0;
-  if (key.exists) key.id = {st.st_dev, st.st_ino};
-  return key;
-}
+// The keys of names, each made once; each directory is made absolute and
+// free of links once, for all the names in it.
+class Keys {
+ public:
+  const FileKey& of(const std::string& name) {
+    const auto [it, added] = keys_.try_emplace(name);
+    if (added) it->second = make(name);
+    return it->second;
+  }
+
+ private:
+  FileKey make(const std::string& name) {
+    FileKey key;
+    // The file a chain of links ends at, as the output would be written
+    // there, also when it does not exist yet.
+    std::string target, why;
+    if (!objfmt::resolve_links(name, target, why)) target = name;
+    const size_t slash = target.rfind('/');
+    const std::string last = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") {
+      key.path = canonical(target);
+    } else {
+      const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+      const auto [it, added] = dirs_.try_emplace(dir);
+      if (added) it->second = canonical(dir);
+      key.path = it->second + (it->second.ends_with('/') ? "" : "/") + last;
+    }
+    struct stat st {};
+    key.exists = ::stat(name.c_str(), &st) == 0;
+    if (key.exists) key.id = {st.st_dev, st.st_ino};
+    return key;
+  }
+  static std::string canonical(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : p.string();
+  }
+
+  std::unordered_map<std::string, FileKey> keys_;
+  std::unordered_map<std::string, std::string> dirs_;  // directory -> its absolute path
+};
 
 // Files by key, each with the index of the source it belongs to.
 class FileIndex {
@@ -145,12 +172,13 @@ class FileIndex {
 // of the run, the outputs of one source are distinct files, and no two
 // sources write one file. Any of these refuses the whole run.
 bool check_plan(const std::vector<Job>& jobs) {
+  Keys keys;
   FileIndex sources, outputs;
-  for (size_t i = 0; i < jobs.size(); ++i) sources.add(key_of(jobs[i].options.source), i);
+  for (size_t i = 0; i < jobs.size(); ++i) sources.add(keys.of(jobs[i].options.source), i);
   for (size_t i = 0; i < jobs.size(); ++i) {
     const Options& o = jobs[i].options;
     for (const std::string* out : {&o.output, o.want_listing ? &o.listing : nullptr}) {
-      const size_t* source = out ? sources.find(key_of(*out)) : nullptr;
+      const size_t* source = out ? sources.find(keys.of(*out)) : nullptr;
       if (!source) continue;
       if (*source == i)
         std::fprintf(stderr, "zlas: error: %s would replace the source\n", out->c_str());
@@ -165,7 +193,7 @@ bool check_plan(const std::vector<Job>& jobs) {
     }
     const std::string& names = jobs[i].names_path;
     if (!names.empty()) {
-      const size_t* source = sources.find(key_of(names));
+      const size_t* source = sources.find(keys.of(names));
       if (names_file(names, o.output) || (source && *source == i) || (o.want_listing && names_file(names, o.listing))) {
         std::fprintf(stderr, "zlas: error: the names file %s would replace the %s\n", names.c_str(),
                      names_file(names, o.output) ? "object module"
@@ -180,7 +208,7 @@ bool check_plan(const std::vector<Job>& jobs) {
       }
     }
     for (const std::string* out : outputs_of(jobs[i])) {
-      const FileKey key = key_of(*out);
+      const FileKey& key = keys.of(*out);
       if (const size_t* other = outputs.find(key)) {
         std::fprintf(stderr, "zlas: error: %s and %s would both write %s\n", jobs[*other].options.source.c_str(),
                      o.source.c_str(), out->c_str());
