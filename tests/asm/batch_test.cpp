@@ -149,6 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"d/b.o", {"b.asm"}, "b.o"},
                    {"d/b.lst", {"b.asm", "-l"}, "b.lst"}},
                   {}},
+        BatchCase{"one_name_in_two_directories",
+                  {"a.asm", "d/a.asm"},
+                  0,
+                  "",
+                  {{"a.o", {"a.asm"}, "a.o"}, {"d/a.o", {"d/a.asm"}, "d/a.o"}},
+                  {}},
         BatchCase{
             "o_with_two_sources", {"-o", "x.o", "a.asm", "b.asm"}, 1, "zlas: error: " + kRefusedOne + "\n", {}, {}},
         BatchCase{"listing_file_with_two_sources",
