@@ -33,8 +33,9 @@ void start_collecting(Assembly& a, BlockKind kind, std::string name, std::vector
 void finish_collecting(Assembly& a) {
   Collecting c = std::move(*a.blocks.collecting);
   a.blocks.collecting.reset();
+  c.body->set_params(c.params);
   if (c.kind == BlockKind::Macro) {
-    a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.params, c.body, c.at};
+    a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.body, c.at};
     return;
   }
   if (a.reader.expansion_depth() >= kMaxMacroDepth) {
@@ -44,10 +45,8 @@ void finish_collecting(Assembly& a) {
   Expansion e;
   e.kind = c.kind;
   e.body = c.body;
-  e.params = c.params;
-  e.items = c.items;
   e.count = c.kind == BlockKind::Rept ? c.count : c.items.size();
-  if (c.kind != BlockKind::Rept && !c.items.empty()) e.args.assign(1, c.items[0]);
+  e.items = std::move(c.items);
   e.context = a.sources.add_context(ContextKind::Repeat, "", c.at);
   e.conditional_depth = a.conditionals.depth();
   a.reader.push_expansion(std::move(e));
@@ -75,30 +74,73 @@ void define_irp(Assembly& a, size_t pos, bool by_character) {
   a.blocks.collecting->items = std::move(items);
 }
 
+// The words of a body line that may open or close a block: the first two
+// tokens, or the two after a label and its colon, as long as they are
+// names. They are cut as the statement reader cuts its tokens, without
+// reading the rest of the line: blanks between them, a `;` ending the
+// statement, a name running over the name characters (AF' with its
+// apostrophe), a colon or double colon after the label; any other token
+// ends the words. A line starting with `*` is a comment.
+struct BlockWords {
+  std::string_view word[2];
+  size_t at[2] = {0, 0};  // where each starts in the line
+  size_t count = 0;
+  bool labelled = false;             // they follow `name:` or `name::`
+  bool first_in_column_one = false;  // the line's first word starts it
+};
+
+BlockWords block_words(std::string_view text) {
+  BlockWords w;
+  size_t i = 0;
+  const auto skip_blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f' || text[i] == '\v' ||
+                               text[i] == '\r' || text[i] == '\n'))
+      ++i;
+  };
+  const auto name = [&](std::string_view& word, size_t& at) {
+    skip_blanks();
+    if (i >= text.size() || !is_name_start(text[i])) return false;
+    at = i;
+    while (i < text.size() && is_name_char(text[i])) ++i;
+    if (i - at == 2 && i < text.size() && ends_af_prime(text, i)) ++i;
+    word = text.substr(at, i - at);
+    return true;
+  };
+  if (!text.empty() && text[0] == '*') return w;
+  std::string_view first;
+  size_t first_at = 0;
+  if (!name(first, first_at)) return w;
+  w.first_in_column_one = first_at == 0;
+  skip_blanks();
+  if (i < text.size() && text[i] == ':') {
+    i += i + 1 < text.size() && text[i + 1] == ':' ? 2 : 1;
+    w.labelled = true;
+    if (!name(w.word[0], w.at[0])) return w;
+  } else {
+    w.word[0] = first;
+    w.at[0] = first_at;
+  }
+  w.count = name(w.word[1], w.at[1]) ? 2 : 1;
+  return w;
+}
+
 }  // namespace
 
 void collect_line(Assembly& a, const SourceLine& line) {
   Collecting& c = *a.blocks.collecting;
   const std::string_view text = strip_macro_comment(line.text);
-  Statement words;  // only to find the words that open and close blocks
-  words.text = text;
-  std::vector<LexError> ignored;
-  a.syntax->read(words, a.radix, ignored);
-  const std::vector<Token>& t = words.tokens;
-  size_t pos = 0;
-  if (t[0].kind == TokenKind::Name && (t[1].is(":") || t[1].is("::"))) pos = 2;
-  for (size_t i = pos; i <= pos + 1 && t[i].kind == TokenKind::Name; ++i) {
-    const Directive d = a.directive(upper(t[i].text));
+  const BlockWords words = block_words(text);
+  for (size_t k = 0; k < words.count; ++k) {
+    const Directive d = a.directive(upper(words.word[k]));
     if (d == Directive::Macro || d == Directive::Rept || d == Directive::Irp || d == Directive::Irpc) {
       ++c.depth;
       break;
     }
     // ENDM, after a label or none: the label is the body's last line, so
     // that each expansion defines it where the expansion ends.
-    if (d == Directive::Endm && (i == pos || (pos == 0 && t[0].column == 1))) {
+    if (d == Directive::Endm && (k == 0 || (!words.labelled && words.first_in_column_one))) {
       if (--c.depth == 0) {
-        const size_t label_end = static_cast<size_t>(t[i].column - 1);
-        if (i > 0) c.body->push_back(BodyLine{std::string(text.substr(0, label_end)), line.at});
+        if (k > 0 || words.labelled) c.body->push_back(BodyLine{std::string(text.substr(0, words.at[k])), line.at});
         return finish_collecting(a);
       }
       break;
@@ -123,7 +165,6 @@ void call_macro(Assembly& a, const MacroDef& m, size_t pos) {
   Expansion e;
   e.kind = BlockKind::Macro;
   e.body = m.body;
-  e.params = m.params;
   e.args = split_arguments(a.stmt.rest_text(pos));
   for (std::string& arg : e.args) {
     if (arg.empty() || arg[0] != '%') continue;

@@ -2,6 +2,7 @@
 #include "asm/macros.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "asm/lexer.h"
@@ -18,6 +19,20 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+size_t NameHash::operator()(std::string_view name) const {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case spelling
+  for (const char c : name)
+    h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+bool NameEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 std::string_view strip_macro_comment(std::string_view line) {
   QuoteScanner strings;
   for (size_t i = 0; i < line.size(); ++i) {
@@ -29,88 +44,124 @@ std::string_view strip_macro_comment(std::string_view line) {
   return line;
 }
 
-const std::string* Replacements::find(std::string_view name) const {
-  if (params.empty() && locals.empty()) return nullptr;
-  const std::string key = upper(name);
-  if (const auto p = params.find(key); p != params.end()) return &p->second;
-  if (const auto l = locals.find(key); l != locals.end()) return &l->second;
-  return nullptr;
-}
-
-std::string substitute(std::string_view line, const Replacements& names) {
-  line = strip_macro_comment(line);
-  std::string out;
-  out.reserve(line.size() + 16);
+void Body::push_back(BodyLine line) {
+  const std::string_view text = strip_macro_comment(line.text);
+  Cut cut;
+  cut.length = static_cast<uint32_t>(text.size());
+  cut.first_name = static_cast<uint32_t>(names_.size());
   QuoteScanner strings;
   size_t i = 0;
-  bool joined = false;  // the last name was replaced and its `&` dropped
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ';' && !strings.in_string()) {
-      out.append(line.substr(i));
-      break;
-    }
-    if (is_name_start(c) && c != '.' && (i == 0 || !is_name_char(line[i - 1]))) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ';' && !strings.in_string()) break;
+    if (is_name_start(c) && c != '.' && (i == 0 || !is_name_char(text[i - 1]))) {
       size_t j = i;
-      while (j < line.size() && is_name_char(line[j])) ++j;
-      const std::string_view name = line.substr(i, j - i);
-      const bool joined_before = (!out.empty() && out.back() == '&') || joined;
-      const bool joined_after = j < line.size() && line[j] == '&';
-      const std::string* r = names.find(name);
-      joined = false;
-      if (r && (!strings.in_string() || joined_before || joined_after)) {
-        if (joined_before && !out.empty() && out.back() == '&') out.pop_back();
-        if (out.size() + r->size() > kMaxLineLength) {
-          out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
-          break;
-        }
-        out += *r;
-        i = joined_after ? j + 1 : j;
-        joined = joined_after;
-      } else {
-        out.append(name);
-        i = j;
-      }
+      while (j < text.size() && is_name_char(text[j])) ++j;
+      Name n;
+      n.begin = static_cast<uint32_t>(i);
+      n.end = static_cast<uint32_t>(j);
+      n.in_string = strings.in_string();
+      n.joined_before = i > 0 && text[i - 1] == '&';
+      n.joined_after = j < text.size() && text[j] == '&';
+      if (!n.in_string || n.joined_before || n.joined_after) names_.push_back(n);
+      i = j;
       continue;
     }
-    strings.take(line, i);
-    joined = false;
-    out += c;
+    strings.take(text, i);
     ++i;
   }
-  return out;
+  cut.end_name = static_cast<uint32_t>(names_.size());
+  cuts_.push_back(cut);
+  lines_.push_back(std::move(line));
 }
 
+void Body::set_params(const std::vector<std::string>& params) {
+  param_index_.clear();
+  for (size_t p = 0; p < params.size(); ++p) param_index_.emplace(params[p], static_cast<int32_t>(p));
+  if (param_index_.empty()) return;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Cut& cut = cuts_[i];
+    for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
+      Name& n = names_[k];
+      const auto p = param_index_.find(std::string_view(lines_[i].text).substr(n.begin, n.end - n.begin));
+      n.param = p == param_index_.end() ? -1 : p->second;
+      if (n.param >= 0) cut.has_params = true;
+    }
+  }
+}
+
+// A name joined by `&` takes the `&` with it: the one after it is skipped,
+// the one before it is the last character written, which may also be the
+// last of the name replaced just before.
+void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const {
+  static const std::string kEmpty;
+  const std::string& text = lines_[i].text;
+  const Cut& cut = cuts_[i];
+  out.clear();
+  if (!cut.has_params && locals.empty()) {
+    out.append(text, 0, cut.length);
+    return;
+  }
+  size_t from = 0;
+  for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
+    const Name& n = names_[k];
+    const std::string* r = nullptr;
+    if (n.param >= 0) {
+      r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
+    } else if (!locals.empty()) {
+      const auto l = locals.find(std::string_view(text).substr(n.begin, n.end - n.begin));
+      if (l != locals.end()) r = &l->second;
+    }
+    if (!r) continue;
+    out.append(text, from, n.begin - from);
+    if (n.joined_before && !out.empty() && out.back() == '&') out.pop_back();
+    if (out.size() + r->size() > kMaxLineLength) {
+      out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
+      return;
+    }
+    out += *r;
+    from = n.joined_after ? n.end + 1 : n.end;
+  }
+  out.append(text, from, cut.length - from);
+}
+
+// The argument in hand is `current` and then the characters from `start`
+// on, taken in runs between the characters that go.
 std::vector<std::string> split_arguments(std::string_view text) {
   std::vector<std::string> args;
   text = trim(text);
   if (text.empty()) return args;
   std::string current;
+  size_t start = 0;
   int angle = 0, paren = 0;
   QuoteScanner strings;
   bool bracketed = false;  // the argument was written <...>
-  const auto finish = [&]() {
-    std::string_view a = trim(current);
-    args.emplace_back(a);
+  const auto drop = [&](size_t i) {
+    current.append(text.substr(start, i - start));
+    start = i + 1;
+  };
+  const auto finish = [&](size_t i) {
+    drop(i);
+    args.emplace_back(trim(current));
     current.clear();
     bracketed = false;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
     const char c = text[i];
     if (strings.in_string()) {
-      current += c;
       strings.take(text, i);
       continue;
     }
     if (c == ';') break;
     if (c == '<') {
-      if (angle++ == 0 && trim(current).empty()) {
+      if (angle++ == 0 && trim(current).empty() && trim(text.substr(start, i - start)).empty()) {
         bracketed = true;
         current.clear();
-        continue;
+        start = i + 1;
       }
     } else if (c == '>' && angle > 0) {
-      if (--angle == 0 && bracketed) continue;
+      if (--angle == 0 && bracketed) drop(i);
     } else if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
       strings.take(text, i);  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
     } else if (angle == 0 && c == '(') {
@@ -118,12 +169,10 @@ std::vector<std::string> split_arguments(std::string_view text) {
     } else if (angle == 0 && c == ')' && paren > 0) {
       --paren;
     } else if (angle == 0 && paren == 0 && c == ',') {
-      finish();
-      continue;
+      finish(i);
     }
-    current += c;
   }
-  finish();
+  finish(i);
   return args;
 }
 
@@ -148,19 +197,8 @@ std::string LocalNames::make(const SourceSet& sources) {
   return name;
 }
 
-// Each iteration starts with the parameters bound to its arguments and no
-// LOCAL names.
-void Expansion::start_iteration() {
-  names_.params.clear();
-  names_.locals.clear();
-  static const std::string kEmpty;
-  for (size_t i = 0; i < params.size(); ++i) names_.params.emplace(params[i], i < args.size() ? args[i] : kEmpty);
-  started_ = true;
-}
-
 void Expansion::add_local(const std::string& name, std::string unique) {
-  if (!started_) start_iteration();
-  if (names_.params.count(name) == 0) names_.locals[name] = std::move(unique);
+  if (!body->is_param(name)) locals_[name] = std::move(unique);
 }
 
 bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit) {
@@ -169,13 +207,14 @@ bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint
     if (iteration + 1 < count && ++steps > limit) return false;
     if (++iteration >= count) return false;
     next = 0;
-    if (kind == BlockKind::Irp || kind == BlockKind::Irpc) args.assign(1, items[iteration]);
-    started_ = false;
+    locals_.clear();
   }
-  if (!started_) start_iteration();
-  const BodyLine& line = (*body)[next++];
-  text = substitute(line.text, names_);
-  at = line.at;
+  const std::span<const std::string> arguments = kind == BlockKind::Irp || kind == BlockKind::Irpc
+                                                     ? std::span<const std::string>(&items[iteration], 1)
+                                                     : std::span<const std::string>(args);
+  const size_t line = next++;
+  body->expand(line, arguments, locals_, text);
+  at = (*body)[line].at;
   at.context = context;
   return true;
 }

@@ -1,13 +1,16 @@
 // Macros and repeat blocks: their bodies, their arguments, their expansion.
 //
-// A body is kept as the lines it was written with. An expansion hands its
-// lines out one at a time, with the parameters replaced by the arguments and
-// the LOCAL names by names unique to the expansion, so a LOCAL statement
-// inside the body takes effect for the lines that follow it.
+// A body is kept as the lines it was written with, each cut once, as it is
+// added, into the text that stays and the names an expansion may replace.
+// An expansion hands its lines out one at a time, with the parameters
+// replaced by the arguments and the LOCAL names by names unique to the
+// expansion, so a LOCAL statement inside the body takes effect for the
+// lines that follow it; a line only concatenates its pieces.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,31 +25,82 @@ struct BodyLine {
   Position at;
 };
 
-using Body = std::vector<BodyLine>;
+// Parameter and LOCAL names are the same in any case: kept in upper case
+// and looked up as written, each letter taken as its upper case.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const;
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+template <typename T>
+using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
+
+// What the LOCAL names of one iteration stand for.
+using LocalMap = NameMap<std::string>;
+
+// The lines of a macro, REPT, IRP or IRPC body. A name is replaced where it
+// stands as a whole name outside strings, and anywhere it is joined to text
+// by `&`, which is dropped; `;;` comments go. Each line is cut as it is
+// added: its text without the `;;` comment, and the names in it that could
+// be replaced (a name in a string not joined by `&` never is, nor what
+// follows a `;`), each with the parameter it spells once they are set.
+class Body {
+ public:
+  void push_back(BodyLine line);
+  // The parameters (upper case): a name that spells one stands for its
+  // argument, the first parameter of a name counting.
+  void set_params(const std::vector<std::string>& params);
+  bool is_param(std::string_view name) const { return param_index_.find(name) != param_index_.end(); }
+
+  size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  const BodyLine& operator[](size_t i) const { return lines_[i]; }
+  const BodyLine& back() const { return lines_.back(); }
+
+  // Line `i` with the parameters replaced by `args` (a parameter without
+  // an argument by nothing) and the names of `locals` by theirs, into
+  // `out`. A line that would grow past kMaxLineLength is cut just past it
+  // (so that it is still too long).
+  void expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const;
+
+ private:
+  struct Name {
+    uint32_t begin = 0;  // in the line's text
+    uint32_t end = 0;
+    int32_t param = -1;          // the parameter it spells, if any
+    bool in_string = false;      // replaced only when joined by `&`
+    bool joined_before = false;  // an `&` just before it
+    bool joined_after = false;   // an `&` just after it
+  };
+  struct Cut {
+    uint32_t length = 0;  // of the text without the `;;` comment
+    uint32_t first_name = 0;
+    uint32_t end_name = 0;
+    bool has_params = false;  // a name of it spells a parameter
+  };
+
+  std::vector<BodyLine> lines_;
+  std::vector<Cut> cuts_;
+  std::vector<Name> names_;
+  NameMap<int32_t> param_index_;
+};
 
 struct MacroDef {
   std::string name;
-  std::vector<std::string> params;  // upper case
-  std::shared_ptr<const Body> body;
+  std::shared_ptr<const Body> body;  // its parameters set
   Position defined;
 };
 
 enum class BlockKind : uint8_t { Macro, Rept, Irp, Irpc };
 
-// What the names of a body stand for in one iteration: parameters (the
-// first of a name counts) and then LOCAL names, each keyed in upper case.
-struct Replacements {
-  std::unordered_map<std::string, std::string> params;
-  std::unordered_map<std::string, std::string> locals;
-  const std::string* find(std::string_view name) const;
-};
-
 struct Expansion {
   BlockKind kind = BlockKind::Macro;
   std::shared_ptr<const Body> body;
-  std::vector<std::string> params;  // upper case
-  std::vector<std::string> args;    // this iteration's arguments
-  std::vector<std::string> items;   // IRP: one argument per iteration; IRPC: characters
+  std::vector<std::string> args;   // a macro's arguments
+  std::vector<std::string> items;  // IRP: one argument per iteration; IRPC: characters
   size_t next = 0;
   size_t iteration = 0;
   size_t count = 1;  // iterations
@@ -55,16 +109,15 @@ struct Expansion {
 
   // The next line, substituted; false at the end of the last iteration.
   // Every iteration begun adds one to `steps`; it stops early, with
-  // iterations left, once `steps` passes `limit`.
+  // iterations left, once `steps` passes `limit`. Each iteration starts
+  // with no LOCAL names.
   bool next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit);
   // LOCAL: `name` (upper case) stands for `unique` in the lines that follow,
   // up to the end of this iteration; a parameter of that name stays one.
   void add_local(const std::string& name, std::string unique);
 
  private:
-  void start_iteration();
-  Replacements names_;
-  bool started_ = false;
+  LocalMap locals_;
 };
 
 // The longest line an assembly takes, as written or as an expansion makes it.
@@ -84,12 +137,6 @@ class LocalNames {
   size_t next_ = 0;
   uint64_t counter_ = 0;
 };
-
-// Replaces parameters by arguments in one body line. A parameter is replaced
-// where it stands as a whole name outside strings, and anywhere it is joined
-// to text by `&`, which is dropped; `;;` comments go. A line that would grow
-// past kMaxLineLength is cut just past it (so that it is still too long).
-std::string substitute(std::string_view line, const Replacements& names);
 
 // Splits the argument text of a macro call or IRP list at commas outside
 // strings, parentheses and `<...>`; the outer angle brackets of an argument

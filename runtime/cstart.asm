@@ -17,13 +17,16 @@
 ; 5. main(argc, argv) is called as SDCC 4.2 calls a function of two int-sized
 ;    arguments: argc in HL, argv in DE; its int result comes back in DE.
 ; 6. exit(status), also called by a program: the status is kept in the
-;    word __exitst, handed to the system as the program's return code
+;    word __exitst; the routine whose address is in the word __exitfn runs
+;    when that word is not 0 (the file streams set it to the routine that
+;    flushes and closes every file still open; it runs once); the status is
+;    handed to the system as the program's return code
 ;    (BDOS function 108, which CP/M 3 keeps for the next program and CP/M 2.2
 ;    ignores), left in HL, and the machine goes back to the system through
 ;    the warm boot at address 0.
         .Z80
         NAME    CSTART
-        PUBLIC  CSTART, _exit, __exitst
+        PUBLIC  CSTART, _exit, __exitst, __exitfn
         EXTRN   _main, __gsinit
         EXTRN   STKTOP          ; 0 unless the link gives it a value
         EXTRN   _Uorg_, _Uend_  ; set by the linker
@@ -117,11 +120,21 @@ ARGSEND:
         EX      DE,HL           ; its result is the status of exit
 
 _exit:  LD      (__exitst),HL
-        EX      DE,HL
+        LD      HL,(__exitfn)   ; the exit routine, once
+        LD      A,H
+        OR      L
+        JR      Z,RETCODE
+        LD      DE,0
+        LD      (__exitfn),DE
+        CALL    JPHL
+RETCODE:
+        LD      DE,(__exitst)
         LD      C,SETRET
         CALL    BDOS
         LD      HL,(__exitst)
         JP      WBOOT
+
+JPHL:   JP      (HL)
 
         DSEG
 NONAME: DB      0               ; argv[0]
@@ -129,6 +142,8 @@ NONAME: DB      0               ; argv[0]
         USEG
 __exitst:
         DS      2               ; the status of exit, or main's result
+__exitfn:
+        DS      2               ; the routine exit calls first, or 0
 ARGBUF: DS      128             ; the words of the tail
 ARGV:   DS      2*(MAXARGS+2)   ; argv[0], up to MAXARGS words, NULL
 

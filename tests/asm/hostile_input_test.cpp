@@ -74,6 +74,13 @@ std::vector<MessageCase> message_cases() {
        {},
        "t.asm:2:1: error: line longer than 65536 characters\nt.asm:4:2: note: in expansion of macro 'm'\n",
        1},
+      // The argument at the end of the line makes it 65,536 characters,
+      // then one more.
+      {"LongestLineFromAMacro",
+       "m MACRO p\n DB " + repeated("0,", 32764) + "p\n ENDM\n m 0FFH\n m 00FFH\n",
+       {},
+       "t.asm:2:1: error: line longer than 65536 characters\nt.asm:5:2: note: in expansion of macro 'm'\n",
+       1},
       {"RepeatAroundAnEmptyIrp",
        " REPT 65535\n IRP x,<" + repeated("1,", 9999) + "1>\n ENDM\n ENDM\n",
        {},
@@ -153,6 +160,12 @@ std::vector<BytesCase> bytes_cases() {
       {"LocalNamesMissTheSourcesOwn",
        "??0000 EQU 7\nm MACRO\n LOCAL l\nl EQU 9\n DB l\n ENDM\n m\n DB ??0000, ??0001\n??0001 EQU 8\n",
        {9, 7, 8}},
+      {"LongestLineFromAMacroAssembles", "m MACRO p\n DB " + repeated("0,", 32764) + "p\n ENDM\n m 0FFH\n",
+       [] {
+         objbuild::Bytes b(32764, 0);
+         b.push_back(0xFF);
+         return b;
+       }()},
       {"CarriageReturnsAlone", "; first\r NOP\r MVI A,1\r DB 2\r\n DB 3\n\r DB 4", {0x00, 0x3E, 1, 2, 3, 4}},
   };
 }

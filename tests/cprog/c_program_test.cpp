@@ -78,6 +78,17 @@ const CProgram kPrograms[] = {
      "  return 0;\n"
      "}\n",
      "-32768 -7 0 5 13 42 1000 32767 \r\napple banana cherry fig pear \r\n", 0, "", ""},
+    {"IntByIntToLong",
+     "#include <stdio.h>\n"
+     "int main(void) {\n"
+     "  volatile int a = 1000, b = -3, c = 200, d = -32768, e = 0xFF, f = 0x100, g = 1;\n"
+     "  volatile unsigned u = 65535u, v = 0x80FFu;\n"
+     "  printf(\"%ld %ld %ld %ld\\n\", (long)a * c, (long)a * b, (long)b * b, (long)a * g);\n"
+     "  printf(\"%ld %ld %ld %ld\\n\", (long)d * d, (long)d * a, (long)e * f, (long)b * d);\n"
+     "  printf(\"%lu %lu %lu\\n\", (unsigned long)u * u, (unsigned long)v * 2u, (unsigned long)u * 0u);\n"
+     "  return 0;\n"
+     "}\n",
+     "200000 -3000 9 1000\r\n1073741824 -32768000 65280 98304\r\n4294836225 66046 0\r\n", 0, "", ""},
     {"StructsAndFunctionPointers",
      "#include <stdio.h>\n"
      "struct point { int x, y; };\n"
@@ -172,6 +183,26 @@ const CProgram kPrograms[] = {
      "  exit(9);\n"
      "}\n",
      "65535\r\n-32768\r\nBEEF\r\nstr!\r\nZ", 9, "", ""},
+    {"StreamsOnTheConsole",
+     "#include <stdio.h>\n"
+     "int main(void) {\n"
+     "  char line[8];\n"
+     "  int c, n = 0;\n"
+     "  fprintf(stdout, \"%s %d\\n\", \"out\", 1);\n"
+     "  fputs(\"err\\n\", stderr);\n"
+     "  fputc('!', stdout);\n"
+     "  fwrite(\"ab\\n\", 1, 3, stdout);\n"
+     "  if (fgets(line, sizeof line, stdin)) fprintf(stdout, \"[%s]\", line);\n"
+     "  while ((c = fgetc(stdin)) != EOF) ++n;\n"
+     "  c = feof(stdin) != 0;\n"
+     "  printf(\"%d %d %d %ld\\n\", n, c, fgetc(stdin) == EOF, ftell(stdout));\n"
+     "  return 0;\n"
+     "}\n",
+     // The typed line echoed (the Enter key as CR LF), then printed with
+     // its '\n'; the rest of the input echoed up to its Ctrl-Z.
+     "out 1\r\nerr\r\n!ab\r\nhi\r\n[hi\r\n]xyz\x1a"
+     "3 1 1 -1\r\n",
+     0, "", "hi\rxyz"},
     {"Abort",
      "#include <stdio.h>\n"
      "#include <z80link.h>\n"

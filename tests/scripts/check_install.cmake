@@ -83,7 +83,7 @@ foreach(doc README.md guide.md runtime.md examples/sumprod/main.asm LICENSE copy
   endif()
 endforeach()
 
-set(data_files start.o cstart.o rt.lib include/z80link.h)
+set(data_files start.o cstart.o rt.lib include/z80link.h include/stdio.h)
 if(EXISTS ${BUILD_DIR}/clib/c.lib)
   list(APPEND data_files c.lib c.names COPYING.clib)
 endif()

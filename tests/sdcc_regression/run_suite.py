@@ -40,10 +40,14 @@ def source_entries():
 
 
 # Cases that pass on SDCC's chain and are refused on ours by design, each
-# with the reason: the construct the object format cannot carry.
+# with the reason: the construct the object format cannot carry, or a
+# program that is not C against a standard stdio.h (SDCC's declares no FILE;
+# zlcc's declares C's streams).
 REFUSED_BY_DESIGN = {
     "bug-2995": "variables in named address spaces (__addressmod): zlas refuses the areas, naming them",
     "bug3475990": "a variable in a named address space (__addressmod): zlas refuses the area, naming it",
+    "bug-2756": "defines a FILE type of its own after <stdio.h>, which in zlcc declares C's FILE: SDCC refuses "
+                "the second definition",
 }
 SUMMARY = re.compile(r"--- Summary: (\d+)/(\d+)/(\d+):")
 
