@@ -8,8 +8,12 @@
 
 namespace zlas {
 
+// The options are shared by every source; `options.source` stays empty and
+// the run makes one Options of them for each source.
 struct CommandLine {
   Options options;
+  std::vector<std::string> sources;  // in the order given
+  std::string output_dir;            // --output-dir: where the default-named outputs go
   bool help = false;
   bool version = false;
   std::string error;  // not empty: the command line is wrong

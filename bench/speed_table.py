@@ -266,25 +266,35 @@ def link_rows(tools, work):
 
 
 def build_rows(tools, work):
-    """Assemble, archive and link 1,000 modules, one process per source."""
+    """Assemble, archive and link 1,000 modules: zlas in one run over the
+    1,000 sources, as a batch rule of make runs it, and once per source;
+    sdasz80 once per source, as it takes one source a run."""
     d = os.path.join(work, "build1000")
     os.makedirs(d)
     generate("gen_modules.awk", d, None, modules=1000)
     asm = sorted(f for f in os.listdir(d) if f.endswith(".asm"))
-    ours = [f'"{tools.zlas}" --z80 {s}' for s in asm]
-    ours += ["rm -f lib.lib", f'"{tools.zlar}" r lib.lib ' + " ".join(s[:-4] + ".o" for s in asm[1:]),
-             f'"{tools.linker}" -o prog.com m0000.o lib.lib']
+    rest = ["rm -f lib.lib", f'"{tools.zlar}" r lib.lib ' + " ".join(s[:-4] + ".o" for s in asm[1:]),
+            f'"{tools.linker}" -o prog.com m0000.o lib.lib']
+    write_script(os.path.join(d, "ours.sh"), [f'"{tools.zlas}" --z80 ' + " ".join(asm)] + rest)
+    write_script(os.path.join(d, "ours_each.sh"), [f'"{tools.zlas}" --z80 {s}' for s in asm] + rest)
     s_files = sorted(f for f in os.listdir(d) if f.endswith(".s"))
     theirs = [f"sdasz80 -o {s}" for s in s_files]
     theirs += ["rm -f lib.a", "sdar -rc lib.a " + " ".join(s[:-2] + ".rel" for s in s_files[1:]),
                "sdldz80 -n -i prog.ihx m0000.rel -k . -l lib.a"]
-    write_script(os.path.join(d, "ours.sh"), ours)
     write_script(os.path.join(d, "theirs.sh"), theirs)
+    run_checked(["bash", "ours_each.sh"], d)
+    each = {o: open(os.path.join(d, o), "rb").read() for o in (s[:-4] + ".o" for s in asm)}
     run_checked(["bash", "ours.sh"], d)
+    for name, data in each.items():
+        if open(os.path.join(d, name), "rb").read() != data:
+            fail(f"zlas over all the sources and zlas once per source disagree on {name}")
     run_checked(["bash", "theirs.sh"], d)
     check_link(tools, d, ["-o", "prog.com", "m0000.o", "lib.lib"], 1000)
-    return [Row("build1000", "assemble + archive + link 1,000 modules", ["bash", "ours.sh"],
-                [("sdasz80 + sdar + sdldz80", ["bash", "theirs.sh"])], d)]
+    peer = ("sdasz80 (a run per source) + sdar + sdldz80", ["bash", "theirs.sh"])
+    return [Row("build1000", "assemble + archive + link 1,000 modules, zlas in one run", ["bash", "ours.sh"],
+                [peer], d),
+            Row("build1000each", "assemble + archive + link 1,000 modules, zlas once per source",
+                ["bash", "ours_each.sh"], [peer], d)]
 
 
 def realistic_rows(tools, work):
@@ -333,7 +343,7 @@ def main():
     args = parser.parse_args()
 
     makers = [(big_source_rows, ["asm100k", "asm10k", "asm1m"]), (macro_rows, ["macro5k", "macro25k"]),
-              (build_rows, ["build1000"]), (link_rows, ["lib1000", "named1000", "lib5000"]),
+              (build_rows, ["build1000", "build1000each"]), (link_rows, ["lib1000", "named1000", "lib5000"]),
               (realistic_rows, ["real"])]
     names = [name for _, row_names in makers for name in row_names]
     if args.list:

@@ -6,7 +6,9 @@
 #      sdldz80 with z80.lib and a CP/M start-up and console routines
 #      (bench/sdcc_cpm/), makebin;
 #   2. the part after the compiler, from the same assembly files: zlas +
-#      linker against sdasz80 + sdldz80 + makebin.
+#      linker against sdasz80 + sdldz80 + makebin (zlas in one run over all
+#      the sources, as zlcc runs it; sdasz80 once per source, as it takes
+#      one source a run).
 # Before anything is timed, both programs are run on simh's altairz80 (when
 # it is installed) and must print the same lines.
 #
@@ -70,7 +72,7 @@ mkdir asm
 for f in $sources; do sdcc -mz80 -S -o "asm/${f%.c}.s" "$f"; done
 cat > ours_asm.sh <<SH
 cd asm
-for f in *.s; do "$zlas" --sdcc -o "\${f%.s}.o" "\$f" || exit 1; done
+"$zlas" --sdcc *.s
 "$zlas" -o ../chain.o ../chain.asm
 "$linker" -t -o ours.com "$build/runtime/cstart.o" *.o "$build/clib/c.lib" "$build/runtime/rt.lib" ../chain.o > /dev/null
 SH

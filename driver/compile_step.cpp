@@ -1,5 +1,8 @@
 #include "driver/compile_step.h"
 
+#include <filesystem>
+#include <map>
+
 #include "driver/input_kind.h"
 #include "objfmt/file_bytes.h"
 #include "objfmt/long_names.h"
@@ -34,33 +37,90 @@ bool sdcc_to_assembly(Build& b, const Input& in, size_t index, std::string& asse
   return run_step(b, c, "sdcc, compiling " + in.name);
 }
 
-bool assemble(Build& b, const std::string& source, const std::string& shown_name, Dialect dialect,
-              const std::string& object) {
-  Command c{b.layout.zlas, {}, ""};
-  if (dialect == Dialect::Z80) c.args.push_back("--z80");
-  if (dialect == Dialect::Sdcc) c.args.push_back("--sdcc");
-  for (const std::string& dir : b.options.include_dirs) c.args.insert(c.args.end(), {"-I", dir});
-  for (const std::string& d : b.options.defines) c.args.insert(c.args.end(), {"-D", d});
-  c.args.insert(c.args.end(), {"-o", object, source});
-  // SDCC's assembly of a C source lies in the scratch directory, which goes:
-  // the message tells how to see it.
-  const std::string what = source == shown_name
-                               ? "zlas, assembling " + shown_name
-                               : "zlas, assembling SDCC's assembly of " + shown_name + " (zlcc -S writes it)";
-  return run_step(b, c, what);
+// A source on its way to an object: what zlas reads (the user's source, or
+// SDCC's assembly of a C source in the scratch directory), in which dialect,
+// and where the object lands.
+struct AssemblyJob {
+  size_t input = 0;  // the index of its input
+  std::string source;
+  Dialect dialect = Dialect::Classic;
+  std::string object;
+};
+
+// The step's name in a message: SDCC's assembly of a C source lies in the
+// scratch directory, which goes, so the message tells how to see it.
+std::string assembling(const AssemblyJob& job, const Input& in) {
+  return job.source == in.name ? "zlas, assembling " + in.name
+                               : "zlas, assembling SDCC's assembly of " + in.name + " (zlcc -S writes it)";
 }
 
-bool compile_one(Build& b, const Input& in, size_t index) {
+// The sources of one dialect go to zlas in as few runs as can be: a run
+// takes each name once, since its objects all land in one directory of the
+// scratch directory under their source's name; a source whose name an
+// earlier source has goes to a later run. One source is assembled with -o.
+struct AssemblyRun {
+  Dialect dialect = Dialect::Classic;
+  std::string dir;
+  std::vector<size_t> jobs;  // indexes into the jobs, in input order
+};
+
+std::vector<AssemblyRun> plan_runs(const Build& b, std::vector<AssemblyJob>& jobs) {
+  std::vector<AssemblyRun> runs;
+  std::map<std::string, size_t> seen;                  // how often each name came so far
+  std::map<std::pair<Dialect, size_t>, size_t> index;  // the run of each dialect and round
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    AssemblyJob& job = jobs[j];
+    const std::string stem = stem_of(job.source);
+    const size_t round = seen[stem]++;
+    const auto [it, added] = index.emplace(std::pair{job.dialect, round}, runs.size());
+    if (added) runs.push_back({job.dialect, b.scratch.subdirectory_name(static_cast<int>(job.dialect), round), {}});
+    AssemblyRun& run = runs[it->second];
+    run.jobs.push_back(j);
+    job.object = run.dir + "/" + stem + ".o";
+  }
+  return runs;
+}
+
+bool run_assembler(Build& b, const AssemblyRun& run, const std::vector<AssemblyJob>& jobs) {
+  Command c{b.layout.zlas, {}, ""};
+  if (run.dialect == Dialect::Z80) c.args.push_back("--z80");
+  if (run.dialect == Dialect::Sdcc) c.args.push_back("--sdcc");
+  for (const std::string& dir : b.options.include_dirs) c.args.insert(c.args.end(), {"-I", dir});
+  for (const std::string& d : b.options.defines) c.args.insert(c.args.end(), {"-D", d});
+  b.scratch.make_subdirectory(run.dir);
+  if (run.jobs.size() == 1)
+    c.args.insert(c.args.end(), {"-o", jobs[run.jobs[0]].object});
+  else
+    c.args.insert(c.args.end(), {"--output-dir", run.dir});
+  for (size_t j : run.jobs) c.args.push_back(jobs[j].source);
+  announce(b, c);
+  std::string why;
+  if (run_command(c, why)) return true;
+  // Each source that failed is named: the one whose object zlas did not
+  // write (it writes none for a source with errors).
+  bool named = false;
+  for (size_t j : run.jobs) {
+    std::error_code ec;
+    if (std::filesystem::exists(jobs[j].object, ec)) continue;
+    error(assembling(jobs[j], b.options.inputs[jobs[j].input]) + ": " + why);
+    named = true;
+  }
+  if (!named) error(assembling(jobs[run.jobs[0]], b.options.inputs[jobs[run.jobs[0]].input]) + ": " + why);
+  return false;
+}
+
+// What zlas reads of a source: a C source through SDCC first, an assembly
+// source in the dialect of its name or first statement.
+bool prepare_source(Build& b, const Input& in, size_t index, std::vector<AssemblyJob>& jobs) {
   const Stop stop = b.options.stop;
-  std::string source = in.name;
-  Dialect dialect;
+  AssemblyJob job{index, in.name, Dialect::Classic, ""};
   if (in.kind == InputKind::C) {
-    if (!sdcc_to_assembly(b, in, index, source)) return false;
+    if (!sdcc_to_assembly(b, in, index, job.source)) return false;
     if (stop == Stop::Assembly) {
-      b.outputs.push_back({stop_output(b.options, in), source});
+      b.outputs.push_back({stop_output(b.options, in), job.source});
       return true;
     }
-    dialect = Dialect::Sdcc;
+    job.dialect = Dialect::Sdcc;
   } else {
     if (stop == Stop::Assembly) {
       warning(in.name + ": an assembly source, not compiled under -S");
@@ -71,24 +131,28 @@ bool compile_one(Build& b, const Input& in, size_t index) {
     objfmt::Bytes text;
     std::string why;
     objfmt::read_file(in.name, text, why, objfmt::FileKinds::kRegularOnly);
-    dialect = dialect_of(in.name, std::string(text.begin(), text.end()));
+    job.dialect = dialect_of(in.name, std::string(text.begin(), text.end()));
   }
-  const std::string object = b.scratch.path_for(index, stem_of(in.name) + ".o");
-  if (!assemble(b, source, in.name, dialect, object)) return false;
-  if (stop == Stop::Object) {
-    const std::string output = stop_output(b.options, in);
-    b.outputs.push_back({output, object});
-    // SDCC's assembly keeps its long names beside the object; an object
-    // without long names must not keep the map of an earlier one.
-    if (dialect == Dialect::Sdcc) {
-      objfmt::Bytes ignored;
-      std::string why;
-      const bool has_names = objfmt::read_file(objfmt::names_path_for(object), ignored, why);
-      b.outputs.push_back({objfmt::names_path_for(output), has_names ? objfmt::names_path_for(object) : ""});
-    }
-  } else
-    b.link_inputs.push_back({object, false, in.name});
+  jobs.push_back(job);
   return true;
+}
+
+// The object of a source as the run's output (-c) or an input of the link.
+void take_object(Build& b, const Input& in, const AssemblyJob& job) {
+  if (b.options.stop != Stop::Object) {
+    b.link_inputs.push_back({job.object, false, in.name});
+    return;
+  }
+  const std::string output = stop_output(b.options, in);
+  b.outputs.push_back({output, job.object});
+  // SDCC's assembly keeps its long names beside the object; an object
+  // without long names must not keep the map of an earlier one.
+  if (job.dialect == Dialect::Sdcc) {
+    objfmt::Bytes ignored;
+    std::string why;
+    const bool has_names = objfmt::read_file(objfmt::names_path_for(job.object), ignored, why);
+    b.outputs.push_back({objfmt::names_path_for(output), has_names ? objfmt::names_path_for(job.object) : ""});
+  }
 }
 
 }  // namespace
@@ -104,12 +168,24 @@ bool makes_stop_output(const Options& o, const Input& in) {
 }
 
 bool compile_inputs(Build& b) {
+  // First every C source through SDCC, in order; then all the assembly
+  // through zlas, a run for each dialect; then the objects, the object files
+  // and the libraries in the order given.
+  std::vector<AssemblyJob> jobs;
+  for (size_t i = 0; i < b.options.inputs.size(); ++i) {
+    const Input& in = b.options.inputs[i];
+    if (in.kind == InputKind::C) b.has_c = true;
+    if ((in.kind == InputKind::C || in.kind == InputKind::Assembly) && !prepare_source(b, in, i, jobs)) return false;
+  }
+  for (const AssemblyRun& run : plan_runs(b, jobs))
+    if (!run_assembler(b, run, jobs)) return false;
+  size_t next_job = 0;
   for (size_t i = 0; i < b.options.inputs.size(); ++i) {
     const Input& in = b.options.inputs[i];
     switch (in.kind) {
-      case InputKind::C: b.has_c = true; [[fallthrough]];
+      case InputKind::C:
       case InputKind::Assembly:
-        if (!compile_one(b, in, i)) return false;
+        if (next_job < jobs.size() && jobs[next_job].input == i) take_object(b, in, jobs[next_job++]);
         break;
       case InputKind::Object:
       case InputKind::Library:

@@ -28,6 +28,11 @@ bool Scratch::create(std::string& why) {
   return true;
 }
 
+void Scratch::make_subdirectory(const std::string& path) const {
+  std::error_code ec;
+  std::filesystem::create_directory(path, ec);
+}
+
 std::string Scratch::path_for(size_t index, const std::string& name) const {
   const std::string sub = dir_ + "/" + std::to_string(index);
   std::error_code ec;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linker/file_identity.h"
@@ -19,11 +21,15 @@
 namespace linker {
 
 // One element of the input list that pass 1 appends to and pass 2 replays.
+// An entry is small, as a library link makes one per module it takes; the
+// name of a file lies in `LinkContext::input_file_names`, which never moves
+// a name once it holds it.
 struct InputEntry {
   enum Kind : uint8_t { kFile = 1, kModule = 2 };
   uint8_t kind = kFile;
-  std::string file_name;       // kind 1
   uint32_t module_offset = 0;  // kind 2: offset of the module in the file opened last
+  std::string_view file_name;  // kind 1
+  uint64_t file_size = 0;      // kind 1: its size as pass 1 found it, when a regular file (else 0)
 };
 
 // Told by the library search of every module it takes, before the module is
@@ -116,6 +122,7 @@ struct LinkContext {
   InputBuffer spare_buffer;             // the memory of the input closed last
   objfmt::FileReplacement side_stream;  // written beside its target, renamed over it when complete
   std::vector<InputEntry> input_list;
+  std::deque<std::string> input_file_names;  // the names kind-1 entries show
   // Every file the link has read (inputs and option files), by its identity
   // on disk as it was opened, so that no output is ever created over one of
   // them.

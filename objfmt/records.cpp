@@ -31,16 +31,6 @@ void encode_header(const ModuleHeader& h, uint8_t* out) {
   put_word(out + 22, h.module_length);
 }
 
-SymbolRecord decode_symbol(const uint8_t* b) {
-  SymbolRecord r;
-  r.type = b[0];
-  r.flags = b[1];
-  r.value = get_word(b + 2);
-  r.base = get_word(b + 4);
-  std::copy(b + 6, b + 14, r.name.begin());
-  return r;
-}
-
 void encode_symbol(const SymbolRecord& r, uint8_t* out) {
   out[0] = r.type;
   out[1] = r.flags;

@@ -4,6 +4,7 @@
 // of the target.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -103,7 +104,16 @@ inline void put_word(uint8_t* p, uint16_t w) {
 
 ModuleHeader decode_header(const uint8_t* bytes);         // 24 bytes
 void encode_header(const ModuleHeader& h, uint8_t* out);  // 24 bytes
-SymbolRecord decode_symbol(const uint8_t* bytes);         // 14 bytes
+// 14 bytes; inline, as a link decodes every record of every module twice.
+inline SymbolRecord decode_symbol(const uint8_t* b) {
+  SymbolRecord r;
+  r.type = b[0];
+  r.flags = b[1];
+  r.value = get_word(b + 2);
+  r.base = get_word(b + 4);
+  std::copy(b + 6, b + 14, r.name.begin());
+  return r;
+}
 void encode_symbol(const SymbolRecord& r, uint8_t* out);  // 14 bytes
 ValueRecord decode_value(const uint8_t* bytes);           // 6 bytes
 void encode_value(const ValueRecord& r, uint8_t* out);    // 6 bytes

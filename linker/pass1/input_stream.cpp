@@ -18,12 +18,18 @@ constexpr size_t kBlockSize = 65536;
 
 }  // namespace
 
-std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure, InputBuffer reuse) {
+std::unique_ptr<InputStream> InputStream::open(const std::string& path, FailureHandler on_failure, InputBuffer reuse,
+                                               uint64_t known_size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::unique_ptr<InputStream> in(new InputStream());
   in->fd_ = fd;
-  in->identity_ = identity_of_descriptor(fd, &in->regular_, &in->file_size_);
+  if (known_size > 0) {
+    in->regular_ = true;
+    in->file_size_ = known_size;
+  } else {
+    in->identity_ = identity_of_descriptor(fd, &in->regular_, &in->file_size_);
+  }
   if (in->regular_) in->reserve_for_file(in->file_size_, std::move(reuse));
   in->on_failure_ = std::move(on_failure);
   // The first block is read at once, so that a name that opens but cannot

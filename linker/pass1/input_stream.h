@@ -43,9 +43,12 @@ class InputStream {
   // The file is read with the system's own calls, a block at a time into
   // the stream's memory; a regular file ends at the first read that comes
   // up short once the size it had when opened is held.
-  // `reuse` is memory to read into, when it is large enough.
+  // `reuse` is memory to read into, when it is large enough. `known_size`,
+  // when not 0, is the size an earlier open of the file found it a regular
+  // file of: the file is read as one of that size without asking the system
+  // again (a file that changed since reads as far as it goes, as any file).
   static std::unique_ptr<InputStream> open(const std::string& path, FailureHandler on_failure = {},
-                                           InputBuffer reuse = {});
+                                           InputBuffer reuse = {}, uint64_t known_size = 0);
   // Reads from a stream that is already open, and closes it in the end.
   static std::unique_ptr<InputStream> open(std::FILE* file, FailureHandler on_failure = {});
   static std::unique_ptr<InputStream> from_bytes(std::vector<uint8_t> bytes);
@@ -78,6 +81,9 @@ class InputStream {
   // The file on disk the stream was opened on; none for bytes in memory or
   // a stream with no file behind it.
   const std::optional<FileIdentity>& identity() const { return identity_; }
+  // The size of a regular file when it was opened; 0 for anything else, or
+  // a size that says nothing.
+  uint64_t regular_size() const { return regular_ ? file_size_ : 0; }
 
  private:
   InputStream() = default;

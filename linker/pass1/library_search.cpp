@@ -1,6 +1,7 @@
 #include "linker/pass1/library_search.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 #include "linker/diagnostics.h"
@@ -64,7 +65,13 @@ size_t held_directory_entries(const InputStream& in) {
 void search_library(LinkContext& ctx) {
   // Every name of the directory may come to be entered: the symbol index is
   // made ready for them all before the walk, instead of growing as it goes.
-  ctx.symbols.reserve(ctx.symbols.size() + held_directory_entries(*ctx.input_stream));
+  // The input list, likewise, gets room for a module per name.
+  const size_t entries = held_directory_entries(*ctx.input_stream);
+  ctx.symbols.reserve(ctx.symbols.size() + entries);
+  try {
+    ctx.input_list.reserve(ctx.input_list.size() + entries);
+  } catch (const std::bad_alloc&) {
+  }
   uint16_t last_loaded = 0;
   uint16_t block = 0;
   std::unordered_set<uint16_t> directory_blocks_read;

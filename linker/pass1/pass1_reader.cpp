@@ -27,13 +27,14 @@ void close_input(LinkContext& ctx) {
   ctx.input_stream.reset();
 }
 
-void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t offset) {
+void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t offset, uint64_t file_size) {
   try {
     InputEntry& e = ctx.input_list.emplace_back();
     e.kind = kind;
-    if (kind == InputEntry::kFile)
-      e.file_name = name;
-    else
+    if (kind == InputEntry::kFile) {
+      e.file_name = ctx.input_file_names.emplace_back(name);
+      e.file_size = file_size;
+    } else
       e.module_offset = offset;
   } catch (const std::bad_alloc&) {
     fatal(ctx, "Insufficent memory!");
@@ -51,19 +52,19 @@ namespace {
 
 }  // namespace
 
-int open_input(LinkContext& ctx, const std::string& name) {
+int open_input(LinkContext& ctx, const std::string& name, uint64_t known_size) {
   ctx.current_file_name = name;
   ctx.current_file = &ctx.current_file_name;
   ctx.module_header.name[0] = 0;
   ctx.input_stream = InputStream::open(
-      name, [&ctx](ReadFailure why) { input_failed(ctx, why); }, std::move(ctx.spare_buffer));
+      name, [&ctx](ReadFailure why) { input_failed(ctx, why); }, std::move(ctx.spare_buffer), known_size);
   if (!ctx.input_stream) return -1;
   if (ctx.pass == 2) return 0;
   if (const std::optional<FileIdentity>& id = ctx.input_stream->identity()) record_file_read(ctx, *id);
   if (!read_header(ctx)) refuse_foreign_file(ctx);
   uint16_t magic = ctx.module_header.magic;
   if (magic != kObjectMagic && magic != kRootMagic && magic != kLibraryMagic) refuse_foreign_file(ctx);
-  add_input(ctx, InputEntry::kFile, name);
+  add_input(ctx, InputEntry::kFile, name, 0, ctx.input_stream->regular_size());
   return 0;
 }
 
@@ -108,7 +109,7 @@ void read_module(LinkContext& ctx, uint32_t offset) {
     ctx.output_extension = ".ovr";
     return;
   }
-  add_input(ctx, InputEntry::kModule, std::string(), offset);
+  add_input(ctx, InputEntry::kModule, {}, offset);
   ctx.code_size = static_cast<uint16_t>(ctx.code_size + h.code_bytes);
   ctx.data_size = static_cast<uint16_t>(ctx.data_size + h.data_bytes);
   ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);

@@ -17,14 +17,15 @@ int pass1_file(LinkContext& ctx, const std::string& name);
 
 // Opens an input file and makes it the context of diagnostics. In pass 1 it
 // also checks the first header and records the file. Returns 0, or -1 when
-// the file cannot be opened.
-int open_input(LinkContext& ctx, const std::string& name);
+// the file cannot be opened. `known_size` is the size pass 1 found the file
+// a regular file of (pass 2 does not ask for it again), or 0.
+int open_input(LinkContext& ctx, const std::string& name, uint64_t known_size = 0);
 
 // Reads the symbols and sizes of the module whose header, at `offset` of the
 // current input, is already in module_header.
 void read_module(LinkContext& ctx, uint32_t offset);
 
-void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t offset = 0);
+void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t offset = 0, uint64_t file_size = 0);
 
 // Reads the next 24 bytes of the current input into module_header; false
 // when fewer than 24 bytes are left.

@@ -34,7 +34,9 @@ TEST(Program, CommandLineErrors) {
   };
   const Case cases[] = {
       {{}, "zlas: error: no source given (zlas --help shows how)\n"},
-      {{"a.asm", "b.asm"}, "zlas: error: one source at a time: a.asm and b.asm\n"},
+      {{"-o", "x.o", "a.asm", "a.asm"},
+       "zlas: error: -o names the object module of one source, and 2 sources are given\n"},
+      {{"a.asm", "a.asm"}, "zlas: error: a.asm and a.asm would both write a.o\n"},
       {{"-q", "a.asm"}, "zlas: error: unknown option -q (zlas --help lists them)\n"},
       {{"a.asm", "-o"}, "zlas: error: option -o needs a file name\n"},
       {{"-o", "a.asm", "a.asm"}, "zlas: error: a.asm would replace the source\n"},

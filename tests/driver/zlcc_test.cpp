@@ -254,6 +254,79 @@ TEST(Zlcc, ChainsTheInitialisationRoutinesOfTheModulesTheLinkTakes) {
   EXPECT_EQ(m.console, "FUM");
 }
 
+// The assembly of a dialect goes to zlas in one run (SDCC's of every C
+// source, the Z80 sources), a source whose name an earlier one of the run has
+// in a later run; the program is the one made of each source on its own.
+TEST(Zlcc, AssemblesTheSourcesOfADialectInOneZlasRun) {
+  Sandbox sb;
+  const auto put = [](const std::string& name, char letter) {
+    return "        PUBLIC  _" + name + "\n        EXTRN   _putchar\n        CSEG\n_" + name + ":  LD      HL,'" +
+           letter + "'\n        JP      _putchar\n        END\n";
+  };
+  sb.write("main.c",
+           "int putchar(int c);\nint twice(int x);\nvoid say(void);\nvoid putx(void);\nvoid puty(void);\n"
+           "int main(void) { putchar('0' + twice(2)); say(); putx(); puty(); return 0; }\n");
+  sb.write("sub/twice.c", "int twice(int x) { return x + x; }\n");
+  sb.write("say.z80", put("say", 'S'));
+  sb.write("x/put.z80", put("putx", 'X'));
+  sb.write("y/put.z80", put("puty", 'Y'));
+  RunResult r = zlcc(sb, {"-v", "-o", "prog.com", "main.c", "sub/twice.c", "say.z80", "x/put.z80", "y/put.z80"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::vector<std::string> zlas_lines;
+  for (size_t at = 0; at < r.errors.size();) {
+    const size_t end = r.errors.find('\n', at);
+    const std::string line = r.errors.substr(at, end - at);
+    if (line.find("/zlas ") != std::string::npos) zlas_lines.push_back(line);
+    at = end == std::string::npos ? r.errors.size() : end + 1;
+  }
+  // The fourth assembles the chain of start-up routines, made after the
+  // first link.
+  ASSERT_EQ(zlas_lines.size(), 4u) << r.errors;
+  EXPECT_TRUE(zlas_lines[3].ends_with("/chain0.asm")) << zlas_lines[3];
+  EXPECT_NE(zlas_lines[0].find(" --sdcc --output-dir "), std::string::npos) << zlas_lines[0];
+  EXPECT_NE(zlas_lines[0].find("/main.s "), std::string::npos) << zlas_lines[0];
+  EXPECT_TRUE(zlas_lines[0].ends_with("/twice.s")) << zlas_lines[0];
+  EXPECT_NE(zlas_lines[1].find(" --z80 --output-dir "), std::string::npos) << zlas_lines[1];
+  EXPECT_TRUE(zlas_lines[1].ends_with(" say.z80 x/put.z80")) << zlas_lines[1];
+  EXPECT_NE(zlas_lines[2].find(" --z80 -o "), std::string::npos) << zlas_lines[2];
+  EXPECT_TRUE(zlas_lines[2].ends_with(" y/put.z80")) << zlas_lines[2];
+  MachineRun m = run(sb, "prog.com");
+  EXPECT_TRUE(m.warm_boot()) << m.stop << "\n" << m.log;
+  EXPECT_EQ(m.console, "4SXY");
+
+  // Each source on its own, then the link of the objects: the same program.
+  for (const std::vector<std::string>& one : {std::vector<std::string>{"-c", "main.c"},
+                                              {"-c", "sub/twice.c"},
+                                              {"-c", "say.z80"},
+                                              {"-c", "-o", "xput.o", "x/put.z80"},
+                                              {"-c", "-o", "yput.o", "y/put.z80"}}) {
+    const RunResult c = zlcc(sb, one);
+    ASSERT_EQ(c.status, 0) << c.errors;
+  }
+  r = zlcc(sb, {"-o", "ref.com", "main.o", "twice.o", "say.o", "xput.o", "yput.o"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(sb.read("prog.com"), sb.read("ref.com"));
+  EXPECT_EQ(sb.read("prog.sym"), sb.read("ref.sym"));
+}
+
+// Two failing sources of one zlas run: each is named, and nothing is left.
+TEST(Zlcc, EachFailedSourceOfAZlasRunIsNamed) {
+  Sandbox sb;
+  sb.write("good.asm", kHello);
+  sb.write("bad1.asm", "        CSEG\n        FOO     1\n        END\n");
+  sb.write("bad2.asm", "        CSEG\n        DW      NOWHERE\n        END\n");
+  const RunResult r = zlcc(sb, {"bad1.asm", "good.asm", "bad2.asm"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("bad1.asm:2:"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("bad2.asm:2:"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("zlcc: error: zlas, assembling bad1.asm: exit status 1\n"
+                          "zlcc: error: zlas, assembling bad2.asm: exit status 1\n"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find("assembling good.asm"), std::string::npos) << r.errors;
+  EXPECT_EQ(sb.files(), (std::vector<std::string>{"bad1.asm", "bad2.asm", "good.asm"}));
+}
+
 TEST(Zlcc, StopsAfterTheObjectFilesWithMinusC) {
   Sandbox sb;
   sb.write("hello.asm", kHello);

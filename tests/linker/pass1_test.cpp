@@ -41,7 +41,8 @@ using namespace objbuild;  // symbol types and flags
 std::vector<std::string> describe(const std::vector<InputEntry>& list) {
   std::vector<std::string> out;
   for (const InputEntry& e : list)
-    out.push_back(e.kind == InputEntry::kFile ? "F " + e.file_name : "M " + std::to_string(e.module_offset));
+    out.push_back(e.kind == InputEntry::kFile ? "F " + std::string(e.file_name)
+                                              : "M " + std::to_string(e.module_offset));
   return out;
 }
 
