@@ -66,6 +66,10 @@ AssemblyResult Passes::run() {
       a_.family = a_.options.family ? *a_.options.family
                                     : detect_family(a_.sources.file(a_.main_file).text, a_.options.dialect);
       a_.symbols.case_sensitive = a_.family == SourceFamily::Zilog;
+      // Room for a symbol a line, as most sources have at most; no more lines
+      // than the work budget can be assembled.
+      a_.symbols.reserve(
+          static_cast<size_t>(std::min<uint64_t>(a_.sources.line_count(a_.main_file), a_.options.work_budget)));
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();
@@ -224,10 +228,15 @@ void Passes::process_line(const SourceLine& written) {
   if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!written.expanded || shown.expansions))
     a_.emit->source_line(written);
   std::vector<TextFault> faults;
-  line_ = written;
+  line_.at = written.at;
+  line_.expanded = written.expanded;
+  line_.too_long = written.too_long;
   // An expansion's lines are made of lines already read so (the body and
   // the call): they are not read twice.
-  if (!written.expanded) line_.text = classic_line(written.text, a_.family, faults);
+  if (written.expanded)
+    line_.text = written.text;
+  else
+    classic_line(written.text, a_.family, faults, line_.text);
   const SourceLine& line = line_;
   // A body's line is read once, as it is collected: its faults are told then.
   if (!faults.empty()) report_text_faults(line, faults);
@@ -330,7 +339,7 @@ bool Passes::listing_control_line(std::string_view text) {
 // the emission's begin_statement and end_statement.
 void Passes::process_statement(std::string_view text, int column0, const SourceLine& line) {
   Statement& s = a_.stmt;
-  s = Statement{};
+  s.reset();
   s.text = text;
   s.column0 = column0;
   s.at = line.at;
@@ -338,6 +347,9 @@ void Passes::process_statement(std::string_view text, int column0, const SourceL
   a_.emit->begin_statement();
   std::vector<LexError> lex;
   if (a_.syntax->read(s, a_.radix, lex)) {
+    // The names' index slots are fetched while the statement is parsed.
+    for (const Token& t : s.tokens)
+      if (t.kind == TokenKind::Name) a_.symbols.prefetch(t.hash);
     if (!a_.conditionals.active()) {
       skipped_statement(a_);
     } else {
@@ -357,8 +369,7 @@ void Passes::carry_out() {
   const Token* label = s.has_label() ? &s.label_token() : nullptr;
   if (s.label_names_directive) {
     run_directive(a_, s.directive, s.operands, label);
-    if (s.label_form == LabelForm::Public && s.directive != Directive::Macro)
-      a_.symbols.get(label->text).is_public = true;
+    if (s.label_form == LabelForm::Public && s.directive != Directive::Macro) a_.symbols.get(*label).is_public = true;
     return;
   }
   if (s.label_form == LabelForm::External) {

@@ -4,7 +4,7 @@
 namespace zlas {
 
 Value Assembly::symbol_value(const ExprNode& node) {
-  Symbol& s = symbols.get(node.name);
+  Symbol& s = symbols.get(node.name, node.hash);
   switch (s.kind) {
     case SymbolKind::Undefined: {
       uint16_t named = 0;
@@ -42,7 +42,7 @@ Value Assembly::location_at(uint32_t pc) const {
 void Assembly::declare_marked_externals(const Expr& e) {
   for (const ExprNode& node : e.nodes) {
     if (!node.external) continue;
-    Symbol& s = symbols.get(node.name);
+    Symbol& s = symbols.get(node.name, node.hash);
     if (s.kind == SymbolKind::Undefined) {
       s.kind = SymbolKind::External;
       s.declared = stmt.column(node.column);
@@ -56,6 +56,7 @@ void Assembly::declare_marked_externals(const Expr& e) {
 
 bool Assembly::parse_expr_at(size_t& pos, int& handle) {
   Expr e;
+  e.nodes = stmt.take_nodes();
   ExprError err;
   if (!parse_expression(stmt.tokens, pos, e, err)) {
     diag.error(stmt.column(err.column), err.message);

@@ -686,7 +686,7 @@ void AsxAssembler::data(const std::vector<Token>& t, size_t pos, bool words) {
 void AsxAssembler::ascii(const std::vector<Token>& t, size_t pos) {
   if (t[pos].kind != TokenKind::String) return statement_error(".ascii needs a string in \"quotes\"");
   const bool allowed = check_bytes_allowed();
-  for (const char c : t[pos].str) {
+  for (const char c : string_chars(t[pos])) {
     if (allowed)
       emit_->literal(static_cast<uint8_t>(c));
     else

@@ -84,6 +84,7 @@ void tokenize_asxxxx(std::string_view line, std::vector<Token>& out, std::vector
     t.text = line.substr(from, to - from);
     t.column = static_cast<int>(from) + 1;
     t.space_before = space;
+    if (kind == TokenKind::Name) t.hash = chars::name_hash(t.text);
     out.push_back(std::move(t));
     space = false;
   };
@@ -137,8 +138,7 @@ void tokenize_asxxxx(std::string_view line, std::vector<Token>& out, std::vector
         break;
       }
       i = close + 1;
-      push(TokenKind::String, start, i);
-      out.back().str = std::string(line.substr(start + 1, close - start - 1));
+      push(TokenKind::String, start, i);  // its characters: string_chars
       continue;
     }
     const std::string_view two = line.substr(i, 2);

@@ -105,7 +105,7 @@ class Parser {
       case TokenKind::Name:
         ++pos_;
         if (t.text == ".") return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
-        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, false, t.column});
+        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, false, t.column, t.hash});
       case TokenKind::Punct:
         if (t.is("(")) {
           ++pos_;

@@ -36,7 +36,7 @@ bool condition(Assembly& a, Directive d, size_t pos) {
         a.statement_error("IFDEF needs a name");
         return false;
       }
-      const Symbol* sym = a.symbols.find(t[pos].text);
+      const Symbol* sym = a.symbols.find(t[pos]);
       truth = sym && sym->kind != SymbolKind::Undefined &&
               (sym->kind == SymbolKind::External || sym->kind == SymbolKind::Common || sym->defined_pass == a.pass);
       return d == Directive::Ifndef ? !truth : truth;

@@ -46,7 +46,7 @@ void data_bytes(Assembly& a, size_t pos, bool last_char_high) {
   for (;;) {
     locate_item(a);
     if (t[pos].kind == TokenKind::String && (t[pos + 1].is(",") || t[pos + 1].kind == TokenKind::End)) {
-      const std::string& s = t[pos].str;
+      const std::string s = string_chars(t[pos]);
       for (size_t i = 0; i < s.size(); ++i) {
         const bool high = last_char_high && i + 1 == s.size();
         a.emit->literal(static_cast<uint8_t>(s[i] | (high ? 0x80 : 0)));
@@ -175,7 +175,7 @@ void module_name(Assembly& a, size_t pos, const Token*) {
   if (n.kind == TokenKind::Name)
     name = std::string(n.text);
   else if (n.kind == TokenKind::String)
-    name = n.str;
+    name = string_chars(n);
   else
     return a.statement_error("NAME needs a module name");
   ++pos;

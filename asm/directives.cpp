@@ -1,94 +1,117 @@
 // Directive spellings.
 #include "asm/directives.h"
 
-#include <string>
-#include <unordered_map>
+#include <array>
+#include <string_view>
+
+#include "asm/characters.h"
 
 namespace zlas {
 
+namespace {
+
+struct Spelling {
+  std::string_view word;
+  Directive directive;
+};
+
+// clang-format off
+constexpr std::array<Spelling, 78> kSpellings{{
+    {"CSEG", Directive::Cseg},
+    {"DSEG", Directive::Dseg},
+    {"USEG", Directive::Useg},
+    {"BSS", Directive::Useg},
+    {"ASEG", Directive::Aseg},
+    {"COMMON", Directive::Common},
+    {"ORG", Directive::Org},
+    {"DB", Directive::Db},
+    {"DEFB", Directive::Db},
+    {"DEFM", Directive::Db},
+    {"BYTE", Directive::Db},
+    {"DC", Directive::Dc},
+    {"DW", Directive::Dw},
+    {"DEFW", Directive::Dw},
+    {"WORD", Directive::Dw},
+    {"DS", Directive::Ds},
+    {"DEFS", Directive::Ds},
+    {"EQU", Directive::Equ},
+    {"SET", Directive::Set},
+    {"DEFL", Directive::Set},
+    {"ASET", Directive::Set},
+    {"PUBLIC", Directive::Public},
+    {"GLOBAL", Directive::Public},
+    {"ENTRY", Directive::Public},
+    {"WEAK", Directive::Weak},
+    {"EXTRN", Directive::Extrn},
+    {"EXTERNAL", Directive::Extrn},
+    {"EXT", Directive::Extrn},
+    {"NAME", Directive::Name},
+    {"END", Directive::End},
+    {"INCLUDE", Directive::Include},
+    {"MACLIB", Directive::Maclib},
+    {"IF", Directive::If},
+    {"IFT", Directive::If},
+    {"COND", Directive::If},
+    {"IFE", Directive::Iff},
+    {"IFF", Directive::Iff},
+    {"IF1", Directive::If1},
+    {"IF2", Directive::If2},
+    {"IFDEF", Directive::Ifdef},
+    {"IFNDEF", Directive::Ifndef},
+    {"IFB", Directive::Ifb},
+    {"IFNB", Directive::Ifnb},
+    {"IFIDN", Directive::Ifidn},
+    {"IFDIF", Directive::Ifdif},
+    {"ELSE", Directive::Else},
+    {"ENDIF", Directive::Endif},
+    {"ENDC", Directive::Endif},
+    {"MACRO", Directive::Macro},
+    {"ENDM", Directive::Endm},
+    {"LOCAL", Directive::Local},
+    {"EXITM", Directive::Exitm},
+    {"REPT", Directive::Rept},
+    {"IRP", Directive::Irp},
+    {"IRPC", Directive::Irpc},
+    {".8080", Directive::Dialect8080},
+    {".Z80", Directive::DialectZ80},
+    {".RADIX", Directive::Radix},
+    {"TITLE", Directive::Title},
+    {"SUBTTL", Directive::Subttl},
+    {"PAGE", Directive::Page},
+    {"EJECT", Directive::Page},
+    {".LIST", Directive::List},
+    {".XLIST", Directive::Xlist},
+    {".SFCOND", Directive::Sfcond},
+    {".LFCOND", Directive::Lfcond},
+    {".LALL", Directive::Lall},
+    {".XALL", Directive::Lall},
+    {".SALL", Directive::Sall},
+    {".PRINTX", Directive::Printx},
+    {".ERROR", Directive::UserError},
+    {".REQUEST", Directive::Request},
+    {".PHASE", Directive::Phase},
+    {".DEPHASE", Directive::Dephase},
+    {".COMMENT", Directive::Comment},
+    {".CREF", Directive::Cref},
+    {".XCREF", Directive::Cref},
+    {".TFCOND", Directive::Tfcond},
+}};
+// clang-format on
+
+constexpr size_t kLongest = [] {
+  size_t n = 0;
+  for (const Spelling& s : kSpellings) n = s.word.size() > n ? s.word.size() : n;
+  return n;
+}();
+
+constexpr auto kIndex = chars::WordIndex<256>::of(kSpellings, [](const Spelling& s) { return s.word; });
+
+}  // namespace
+
 Directive find_directive(std::string_view word) {
-  static const std::unordered_map<std::string_view, Directive> kTable = {
-      {"CSEG", Directive::Cseg},
-      {"DSEG", Directive::Dseg},
-      {"USEG", Directive::Useg},
-      {"BSS", Directive::Useg},
-      {"ASEG", Directive::Aseg},
-      {"COMMON", Directive::Common},
-      {"ORG", Directive::Org},
-      {"DB", Directive::Db},
-      {"DEFB", Directive::Db},
-      {"DEFM", Directive::Db},
-      {"BYTE", Directive::Db},
-      {"DC", Directive::Dc},
-      {"DW", Directive::Dw},
-      {"DEFW", Directive::Dw},
-      {"WORD", Directive::Dw},
-      {"DS", Directive::Ds},
-      {"DEFS", Directive::Ds},
-      {"EQU", Directive::Equ},
-      {"SET", Directive::Set},
-      {"DEFL", Directive::Set},
-      {"ASET", Directive::Set},
-      {"PUBLIC", Directive::Public},
-      {"GLOBAL", Directive::Public},
-      {"ENTRY", Directive::Public},
-      {"WEAK", Directive::Weak},
-      {"EXTRN", Directive::Extrn},
-      {"EXTERNAL", Directive::Extrn},
-      {"EXT", Directive::Extrn},
-      {"NAME", Directive::Name},
-      {"END", Directive::End},
-      {"INCLUDE", Directive::Include},
-      {"MACLIB", Directive::Maclib},
-      {"IF", Directive::If},
-      {"IFT", Directive::If},
-      {"COND", Directive::If},
-      {"IFE", Directive::Iff},
-      {"IFF", Directive::Iff},
-      {"IF1", Directive::If1},
-      {"IF2", Directive::If2},
-      {"IFDEF", Directive::Ifdef},
-      {"IFNDEF", Directive::Ifndef},
-      {"IFB", Directive::Ifb},
-      {"IFNB", Directive::Ifnb},
-      {"IFIDN", Directive::Ifidn},
-      {"IFDIF", Directive::Ifdif},
-      {"ELSE", Directive::Else},
-      {"ENDIF", Directive::Endif},
-      {"ENDC", Directive::Endif},
-      {"MACRO", Directive::Macro},
-      {"ENDM", Directive::Endm},
-      {"LOCAL", Directive::Local},
-      {"EXITM", Directive::Exitm},
-      {"REPT", Directive::Rept},
-      {"IRP", Directive::Irp},
-      {"IRPC", Directive::Irpc},
-      {".8080", Directive::Dialect8080},
-      {".Z80", Directive::DialectZ80},
-      {".RADIX", Directive::Radix},
-      {"TITLE", Directive::Title},
-      {"SUBTTL", Directive::Subttl},
-      {"PAGE", Directive::Page},
-      {"EJECT", Directive::Page},
-      {".LIST", Directive::List},
-      {".XLIST", Directive::Xlist},
-      {".SFCOND", Directive::Sfcond},
-      {".LFCOND", Directive::Lfcond},
-      {".LALL", Directive::Lall},
-      {".XALL", Directive::Lall},
-      {".SALL", Directive::Sall},
-      {".PRINTX", Directive::Printx},
-      {".ERROR", Directive::UserError},
-      {".REQUEST", Directive::Request},
-      {".PHASE", Directive::Phase},
-      {".DEPHASE", Directive::Dephase},
-      {".COMMENT", Directive::Comment},
-      {".CREF", Directive::Cref},
-      {".XCREF", Directive::Cref},
-      {".TFCOND", Directive::Tfcond},
-  };
-  const auto it = kTable.find(word);
-  return it == kTable.end() ? Directive::None : it->second;
+  if (word.empty() || word.size() > kLongest) return Directive::None;
+  const int k = kIndex.find(chars::name_hash(word), [word](size_t place) { return kSpellings[place].word == word; });
+  return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
 
 }  // namespace zlas

@@ -2,41 +2,62 @@
 #include "asm/expr.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zlas {
 
 namespace {
 
-struct OpWord {
-  std::string_view word;
-  Op op;
-  int level;  // binary precedence, higher binds tighter
+struct BinaryOp {
+  Op op = Op::Add;
+  int level = 0;  // binary precedence, higher binds tighter; 0: no binary operator
 };
 
 // Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
-// then the unary operators.
-constexpr std::array<OpWord, 26> kBinary{{
-    {"OR", Op::Or, 1},   {"XOR", Op::Xor, 1}, {"|", Op::Or, 1},  {"^", Op::Xor, 1},   {"AND", Op::And, 2},
-    {"&", Op::And, 2},   {"EQ", Op::Eq, 4},   {"NE", Op::Ne, 4}, {"LT", Op::Lt, 4},   {"LE", Op::Le, 4},
-    {"GT", Op::Gt, 4},   {"GE", Op::Ge, 4},   {"==", Op::Eq, 4}, {"<>", Op::Ne, 4},   {"<", Op::Lt, 4},
-    {"<=", Op::Le, 4},   {">", Op::Gt, 4},    {">=", Op::Ge, 4}, {"=", Op::Eq, 4},    {"+", Op::Add, 5},
-    {"-", Op::Sub, 5},   {"*", Op::Mul, 6},   {"/", Op::Div, 6}, {"MOD", Op::Mod, 6}, {"%", Op::Mod, 6},
-    {"SHL", Op::Shl, 6},
-}};
-constexpr std::array<OpWord, 3> kBinaryMore{{{"SHR", Op::Shr, 6}, {"<<", Op::Shl, 6}, {">>", Op::Shr, 6}}};
+// then the unary operators. A name's operator word is told by the lexer.
+BinaryOp binary_op(const Token& t) {
+  if (t.kind == TokenKind::Name) {
+    switch (t.word) {
+      case Word::Or: return {Op::Or, 1};
+      case Word::Xor: return {Op::Xor, 1};
+      case Word::And: return {Op::And, 2};
+      case Word::Eq: return {Op::Eq, 4};
+      case Word::Ne: return {Op::Ne, 4};
+      case Word::Lt: return {Op::Lt, 4};
+      case Word::Le: return {Op::Le, 4};
+      case Word::Gt: return {Op::Gt, 4};
+      case Word::Ge: return {Op::Ge, 4};
+      case Word::Mod: return {Op::Mod, 6};
+      case Word::Shl: return {Op::Shl, 6};
+      case Word::Shr: return {Op::Shr, 6};
+      default: return {};
+    }
+  }
+  if (t.kind != TokenKind::Punct) return {};
+  const std::string_view p = t.text;
+  const char second = p.size() > 1 ? p[1] : 0;
+  switch (p[0]) {
+    case '|': return {Op::Or, 1};
+    case '^': return {Op::Xor, 1};
+    case '&': return {Op::And, 2};
+    case '=': return {Op::Eq, 4};  // = and ==
+    case '<':
+      return second == '>'   ? BinaryOp{Op::Ne, 4}
+             : second == '=' ? BinaryOp{Op::Le, 4}
+             : second == '<' ? BinaryOp{Op::Shl, 6}
+                             : BinaryOp{Op::Lt, 4};
+    case '>': return second == '=' ? BinaryOp{Op::Ge, 4} : second == '>' ? BinaryOp{Op::Shr, 6} : BinaryOp{Op::Gt, 4};
+    case '+': return {Op::Add, 5};
+    case '-': return {Op::Sub, 5};
+    case '*': return {Op::Mul, 6};
+    case '/': return {Op::Div, 6};
+    case '%': return {Op::Mod, 6};
+    default: return {};
+  }
+}
 
 constexpr int kNotLevel = 3;
 constexpr int kMaxDepth = 200;
-
-const OpWord* binary_op(const Token& t) {
-  if (t.kind != TokenKind::Name && t.kind != TokenKind::Punct) return nullptr;
-  const std::string u = t.kind == TokenKind::Name ? upper(t.text) : std::string(t.text);
-  for (const OpWord& w : kBinary)
-    if (w.word == u) return &w;
-  for (const OpWord& w : kBinaryMore)
-    if (w.word == u) return &w;
-  return nullptr;
-}
 
 class Parser {
  public:
@@ -67,19 +88,19 @@ class Parser {
     if (left < 0) return -1;
     if (level == kNotLevel) return left;
     for (;;) {
-      const OpWord* w = binary_op(t_[pos_]);
-      if (!w || w->level != level) return left;
+      const BinaryOp w = binary_op_here();
+      if (w.level != level) return left;
       const int column = t_[pos_].column;
       ++pos_;
       const int right = binary(level + 1, depth + 1);
       if (right < 0) return -1;
-      left = add(ExprNode{ExprNode::Binary, w->op, left, right, 0, {}, false, column});
+      left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
   }
 
   int logical_not(int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
-    if (t_[pos_].kind == TokenKind::Name && equals_upper(t_[pos_].text, "NOT")) {
+    if (t_[pos_].kind == TokenKind::Name && t_[pos_].word == Word::Not) {
       const int column = t_[pos_].column;
       ++pos_;
       const int a = logical_not(depth + 1);
@@ -100,13 +121,13 @@ class Parser {
       op = Op::Plus;
     else if (t.is("~"))
       op = Op::Not;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "HIGH"))
+    else if (t.kind == TokenKind::Name && t.word == Word::High)
       op = Op::High;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "LOW"))
+    else if (t.kind == TokenKind::Name && t.word == Word::Low)
       op = Op::Low;
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "NUL"))
+    else if (t.kind == TokenKind::Name && t.word == Word::Nul)
       return null_test();
-    else if (t.kind == TokenKind::Name && equals_upper(t.text, "TYPE") && starts_value(t_[pos_ + 1]))
+    else if (t.kind == TokenKind::Name && t.word == Word::Type && starts_value(t_[pos_ + 1]))
       op = Op::Type;
     else
       is_unary = false;
@@ -134,7 +155,7 @@ class Parser {
   // called TYPE.
   static bool starts_value(const Token& t) {
     if (t.kind == TokenKind::Number || t.kind == TokenKind::String || t.is("(")) return true;
-    return t.kind == TokenKind::Name && !binary_op(t);
+    return t.kind == TokenKind::Name && binary_op(t).level == 0;
   }
 
   int primary(int depth) {
@@ -144,10 +165,12 @@ class Parser {
         ++pos_;
         return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
       case TokenKind::String: {
-        if (t.str.empty() || t.str.size() > 2)
-          return fail("a string of " + std::to_string(t.str.size()) + " characters is no number");
-        uint16_t v = static_cast<uint8_t>(t.str[0]);
-        if (t.str.size() == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(t.str[1]));
+        const size_t length = string_length(t);
+        if (length == 0 || length > 2)
+          return fail("a string of " + std::to_string(length) + " characters is no number");
+        const std::string chars = string_chars(t);
+        uint16_t v = static_cast<uint8_t>(chars[0]);
+        if (length == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(chars[1]));
         ++pos_;
         return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
       }
@@ -164,7 +187,7 @@ class Parser {
           external = true;
           ++pos_;
         }
-        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column});
+        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
       }
       case TokenKind::Punct:
         if (t.is("(")) {
@@ -181,8 +204,20 @@ class Parser {
     return fail("value expected");
   }
 
+  // The binary operator at pos_: every precedence level asks for it as an
+  // operand ends, so it is told once per token.
+  BinaryOp binary_op_here() {
+    if (told_pos_ != pos_) {
+      told_pos_ = pos_;
+      told_op_ = binary_op(t_[pos_]);
+    }
+    return told_op_;
+  }
+
   const std::vector<Token>& t_;
   size_t& pos_;
+  size_t told_pos_ = SIZE_MAX;
+  BinaryOp told_op_;
   Expr& out_;
   ExprError& error_;
 };
@@ -293,7 +328,11 @@ Value type_of(const Value& v, EvalEnv& env) {
 
 Value evaluate(const Expr& expr, EvalEnv& env) {
   // Nodes are stored children first, so one walk in order evaluates them.
-  std::vector<Value> values(expr.nodes.size());
+  // The values of a short expression (most are) stay on the stack.
+  constexpr size_t kShort = 8;
+  std::array<Value, kShort> short_values;
+  std::vector<Value> long_values(expr.nodes.size() > kShort ? expr.nodes.size() : 0);
+  Value* const values = expr.nodes.size() > kShort ? long_values.data() : short_values.data();
   for (size_t i = 0; i < expr.nodes.size(); ++i) {
     const ExprNode& n = expr.nodes[i];
     switch (n.kind) {

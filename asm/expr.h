@@ -93,6 +93,7 @@ struct ExprNode {
   std::string_view name;  // Symbol: as written
   bool external = false;  // Symbol written name##
   int column = 0;
+  uint32_t hash = 0;  // Symbol: the name's hash (chars::name_hash)
 };
 
 struct Expr {

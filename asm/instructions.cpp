@@ -48,7 +48,7 @@ int32_t InstructionEmitter::register_number(const Operand& op) {
   if (op.has_expr && a_.final_pass()) {
     const Expr& e = expr(op);
     if (e.nodes.size() == 1 && e.nodes[0].kind == ExprNode::Symbol && !e.nodes[0].external) {
-      const Symbol* s = a_.symbols.find(e.nodes[0].name);
+      const Symbol* s = a_.symbols.find(e.nodes[0].name, e.nodes[0].hash);
       uint16_t named = 0;
       if ((!s || s->kind == SymbolKind::Undefined) && !name_value_8080(upper(e.nodes[0].name), named)) return -1;
     }

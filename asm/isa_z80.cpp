@@ -237,7 +237,7 @@ struct Name {
 };
 
 // clang-format off
-const Name kNames[] = {
+constexpr Name kNames[] = {
     {"B", 0, -1, -1},   {"C", 1, -1, 3},    {"D", 2, -1, -1},   {"E", 3, -1, -1},
     {"H", 4, -1, -1},   {"L", 5, -1, -1},   {"A", 7, -1, -1},   {"F", -1, -1, -1},
     {"I", -1, -1, -1},  {"R", -1, -1, -1},  {"BC", -1, 0, -1},  {"DE", -1, 1, -1},
@@ -249,7 +249,14 @@ const Name kNames[] = {
 };
 // clang-format on
 
+constexpr size_t kLongestName = [] {
+  size_t longest = 0;
+  for (const Name& n : kNames) longest = n.name.size() > longest ? n.name.size() : longest;
+  return longest;
+}();
+
 const Name* find_name(std::string_view name) {
+  if (name.size() > kLongestName) return nullptr;  // most symbols, at once
   for (const Name& n : kNames)
     if (n.name == name) return &n;
   return nullptr;

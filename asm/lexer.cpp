@@ -1,28 +1,20 @@
 // The lexer: names, numbers, strings, punctuation.
 #include "asm/lexer.h"
 
-#include <cctype>
+#include <array>
 
 namespace zlas {
 
-bool is_name_start(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '?' || c == '@' || c == '.' || c == '$';
-}
-
-bool is_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '?' || c == '@' || c == '.' || c == '$';
-}
-
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = chars::to_upper(c);
   return out;
 }
 
 bool equals_upper(std::string_view s, std::string_view upper_word) {
   if (s.size() != upper_word.size()) return false;
   for (size_t i = 0; i < s.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[i])) != upper_word[i]) return false;
+    if (chars::to_upper(s[i]) != upper_word[i]) return false;
   return true;
 }
 
@@ -30,18 +22,19 @@ namespace {
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const char u = chars::to_upper(c);
   if (u >= 'A' && u <= 'Z') return u - 'A' + 10;
   return 99;
 }
 
-bool read_digits(std::string_view digits, int radix, uint32_t& value, std::string& error) {
-  if (digits.empty()) {
-    error = "number without digits";
-    return false;
-  }
+// The digits of text[0, end), the `$` separators skipped.
+bool read_digits(std::string_view text, size_t end, int radix, uint32_t& value, std::string& error) {
   uint64_t v = 0;
-  for (const char c : digits) {
+  bool any = false;
+  for (size_t i = 0; i < end; ++i) {
+    const char c = text[i];
+    if (c == '$') continue;
+    any = true;
     const int d = digit_value(c);
     if (d >= radix) {
       error = std::string("invalid digit '") + c + "' in a number of radix " + std::to_string(radix);
@@ -53,6 +46,10 @@ bool read_digits(std::string_view digits, int radix, uint32_t& value, std::strin
       return false;
     }
   }
+  if (!any) {
+    error = "number without digits";
+    return false;
+  }
   value = static_cast<uint32_t>(v);
   return true;
 }
@@ -60,31 +57,57 @@ bool read_digits(std::string_view digits, int radix, uint32_t& value, std::strin
 }  // namespace
 
 bool parse_number(std::string_view text, int radix, uint32_t& value, std::string& error) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    std::string digits;
-    for (const char c : text.substr(2))
-      if (c != '$') digits += c;
-    return read_digits(digits, 16, value, error);
-  }
-  std::string digits;
-  for (const char c : text)
-    if (c != '$') digits += c;
-  const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(digits.back())));
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return read_digits(text.substr(2), text.size() - 2, 16, value, error);
+  size_t last = text.size();
+  while (last > 0 && text[last - 1] == '$') --last;
+  if (last == 0) return read_digits(text, 0, radix, value, error);
+  const char suffix = chars::to_upper(text[last - 1]);
   // A suffix that is also a digit of the radix in force is a digit.
   int r = 0;
-  if (last == 'H')
+  if (suffix == 'H')
     r = 16;
-  else if (last == 'O' || last == 'Q')
+  else if (suffix == 'O' || suffix == 'Q')
     r = 8;
-  else if (last == 'B' && radix <= 11)
+  else if (suffix == 'B' && radix <= 11)
     r = 2;
-  else if (last == 'D' && radix <= 13)
+  else if (suffix == 'D' && radix <= 13)
     r = 10;
-  if (r != 0)
-    digits.pop_back();
-  else
-    r = radix;
-  return read_digits(digits, r, value, error);
+  if (r != 0) return read_digits(text, last - 1, r, value, error);
+  return read_digits(text, text.size(), radix, value, error);
+}
+
+std::string string_chars(const Token& t) {
+  std::string out;
+  const std::string_view s = t.text;
+  const char quote = s[0];
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == quote) {
+      if (i + 1 < s.size() && s[i + 1] == quote) {
+        out += quote;
+        ++i;
+        continue;
+      }
+      break;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+size_t string_length(const Token& t) {
+  size_t n = 0;
+  const std::string_view s = t.text;
+  const char quote = s[0];
+  for (size_t i = 1; i < s.size(); ++i, ++n) {
+    if (s[i] != quote) continue;
+    if (i + 1 < s.size() && s[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  return n;
 }
 
 bool ends_af_prime(std::string_view line, size_t i) {
@@ -138,44 +161,78 @@ bool is_punct2(char a, char b) {
   }
 }
 
+// The operator words, told by their hashes and then their letters.
+struct OperatorSpelling {
+  std::string_view spelling;
+  Word word;
+};
+// clang-format off
+constexpr std::array<OperatorSpelling, 17> kOperatorWords{{
+    {"OR", Word::Or},   {"XOR", Word::Xor}, {"AND", Word::And}, {"NOT", Word::Not},   {"EQ", Word::Eq},
+    {"NE", Word::Ne},   {"LT", Word::Lt},   {"LE", Word::Le},   {"GT", Word::Gt},     {"GE", Word::Ge},
+    {"MOD", Word::Mod}, {"SHL", Word::Shl}, {"SHR", Word::Shr}, {"HIGH", Word::High}, {"LOW", Word::Low},
+    {"NUL", Word::Nul}, {"TYPE", Word::Type},
+}};
+// clang-format on
+constexpr auto kOperatorIndex =
+    chars::WordIndex<64>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
+
+Word operator_word(std::string_view name, uint32_t hash) {
+  if (name.size() < 2 || name.size() > 4) return Word::None;
+  const int k = kOperatorIndex.find(
+      hash, [name](size_t place) { return chars::same_word(name, kOperatorWords[place].spelling); });
+  return k < 0 ? Word::None : kOperatorWords[static_cast<size_t>(k)].word;
+}
+
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors) {
   std::vector<Token> tokens;
-  tokens.reserve(text.size() / 2 + 2);  // a token and a blank or comma each, at most
+  tokenize(text, column0, radix, errors, tokens);
+  return tokens;
+}
+
+void tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors,
+              std::vector<Token>& tokens) {
+  tokens.clear();
   size_t i = 0;
   bool space = true;
   while (i < text.size()) {
     const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r' || c == '\n') {
+    if (chars::has(c, chars::kBlank)) {
       ++i;
       space = true;
       continue;
     }
     if (c == ';') break;
-    Token t;
+    Token& t = tokens.emplace_back();
     t.column = column0 + static_cast<int>(i);
     t.space_before = space;
     space = false;
     const size_t start = i;
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '$')) ++i;
+    if (chars::has(c, chars::kDigit)) {
+      while (i < text.size() && (chars::has(text[i], chars::kLetter | chars::kDigit) || text[i] == '$')) ++i;
       t.kind = TokenKind::Number;
       t.text = text.substr(start, i - start);
       std::string error;
       if (!parse_number(t.text, radix, t.value, error)) errors.push_back(LexError{t.column, error});
-    } else if (is_name_start(c)) {
-      while (i < text.size() && is_name_char(text[i])) ++i;
-      if (i - start == 2 && equals_upper(text.substr(start, 2), "AF") && i < text.size() && text[i] == '\'') ++i;
+    } else if (chars::has(c, chars::kNameStart)) {
+      uint32_t h = chars::kHashStart;
+      while (i < text.size() && chars::has(text[i], chars::kNameChar)) h = chars::hash_step(h, text[i++]);
+      if (i - start == 2 && equals_upper(text.substr(start, 2), "AF") && i < text.size() && text[i] == '\'') {
+        h = chars::hash_step(h, '\'');
+        ++i;
+      }
       t.kind = TokenKind::Name;
       t.text = text.substr(start, i - start);
+      t.hash = h;
+      t.word = operator_word(t.text, h);
     } else if (c == '\'' || c == '"') {
       ++i;
       bool closed = false;
       while (i < text.size()) {
         if (text[i] == c) {
           if (i + 1 < text.size() && text[i + 1] == c) {
-            t.str += c;
             i += 2;
             continue;
           }
@@ -183,7 +240,7 @@ std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::
           closed = true;
           break;
         }
-        t.str += text[i++];
+        ++i;
       }
       if (!closed) errors.push_back(LexError{t.column, "unterminated string"});
       t.kind = TokenKind::String;
@@ -194,12 +251,9 @@ std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::
       t.text = text.substr(i, len);
       i += len;
     }
-    tokens.push_back(std::move(t));
   }
-  Token end;
+  Token& end = tokens.emplace_back();
   end.column = column0 + static_cast<int>(text.size());
-  tokens.push_back(end);
-  return tokens;
 }
 
 }  // namespace zlas

@@ -11,20 +11,34 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/characters.h"
+
 namespace zlas {
 
 enum class TokenKind : uint8_t { Name, Number, String, Punct, End };
 
+// The operator words of expressions, told once as a name is read.
+enum class Word : uint8_t { None, Or, Xor, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Mod, Shl, Shr, High, Low, Nul, Type };
+
+// A token points into the statement's text; it owns nothing, so a
+// statement's tokens are a plain array the reader fills again and again.
 struct Token {
   TokenKind kind = TokenKind::End;
+  Word word = Word::None;  // a name that spells an operator word
+  bool space_before = false;
   std::string_view text;  // as written; for a string, with its quotes
   uint32_t value = 0;     // a number's value
-  std::string str;        // a string's characters, doubled quotes made single
+  uint32_t hash = 0;      // a name's hash (chars::name_hash)
   int column = 0;         // 1-based column of the first character
-  bool space_before = false;
 
   bool is(std::string_view punct) const { return kind == TokenKind::Punct && text == punct; }
 };
+
+// A string token's characters: between its quotes, a doubled quote made
+// single.
+std::string string_chars(const Token& t);
+// How many characters string_chars gives.
+size_t string_length(const Token& t);
 
 struct LexError {
   int column;
@@ -34,6 +48,8 @@ struct LexError {
 // Tokens of `text` up to a `;` comment, ending with an End token. `column0`
 // is the column of text[0] in its line.
 std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors);
+// The same into `tokens`, which is cleared first and keeps its storage.
+void tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors, std::vector<Token>& tokens);
 
 // Reads a number as the lexer does (the token's characters).
 bool parse_number(std::string_view text, int radix, uint32_t& value, std::string& error);
@@ -50,8 +66,8 @@ std::vector<Piece> split_statements(std::string_view line);
 std::string upper(std::string_view s);
 bool equals_upper(std::string_view s, std::string_view upper_word);
 
-bool is_name_start(char c);
-bool is_name_char(char c);
+inline bool is_name_start(char c) { return chars::has(c, chars::kNameStart); }
+inline bool is_name_char(char c) { return chars::has(c, chars::kNameChar); }
 
 // Whether the apostrophe at `i` ends the register name AF' (the name standing
 // alone, in either case) rather than starting a string.

@@ -4,6 +4,7 @@
 #include "asm/lexer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,29 +37,42 @@ void scan_text(SourceFile& f) {
   if (f.binary) f.text.clear();
   // A line ends at LF, at CR LF, or at a CR alone.
   f.line_starts.push_back(0);
-  for (size_t i = 0; i < f.text.size(); ++i) {
-    const bool ends = f.text[i] == '\n' || (f.text[i] == '\r' && (i + 1 == f.text.size() || f.text[i + 1] != '\n'));
-    if (ends && i + 1 < f.text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  const std::string_view text = f.text;
+  if (text.find('\r') == std::string_view::npos) {
+    for (size_t i = text.find('\n'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('\n', i + 1))
+      f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+      if (ends && i + 1 < text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+    }
   }
   if (f.text.empty()) f.line_starts.clear();
 }
 
-// The whole file; false when it cannot be opened or a read fails.
+// The whole file, read in one piece into a text of the size the file has
+// (grown if it grows while read); false when it cannot be opened or a read
+// fails.
 bool read_whole_file(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char buffer[65536];
+  struct stat st {};
+  const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  text.resize(expected + 1);  // one byte more, to see the end of file in the same read
+  size_t filled = 0;
   bool ok = true;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (filled == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
     }
-    text.append(buffer, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
   }
+  text.resize(filled);
   ::close(fd);
   return ok;
 }

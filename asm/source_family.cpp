@@ -2,6 +2,7 @@
 // conventions of one.
 #include "asm/source_family.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -91,10 +92,10 @@ namespace {
 
 class LineReading {
  public:
-  LineReading(std::string_view line, SourceFamily family, std::vector<TextFault>& faults)
-      : line_(line), family_(family), faults_(faults) {}
+  LineReading(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out)
+      : line_(line), family_(family), faults_(faults), out_(out) {}
 
-  std::string run() {
+  void run() {
     while (i_ < line_.size()) {
       if (quote_) {
         in_string();
@@ -105,7 +106,6 @@ class LineReading {
         break;
       }
     }
-    return out_;
   }
 
  private:
@@ -218,17 +218,52 @@ class LineReading {
   std::string_view line_;
   SourceFamily family_;
   std::vector<TextFault>& faults_;
-  std::string out_;
+  std::string& out_;
   size_t i_ = 0;
   char quote_ = 0;
   bool comment_ = false;
 };
 
+// Whether the family reads the line as it is written: printable 7-bit
+// characters and tabs only, and none of the characters the family reads
+// otherwise ($ and % numbers and \ escapes of the Zilog family, the system
+// family's comments and the $ in its names).
+// A table by character: bit k set when family k reads it as written.
+constexpr std::array<uint8_t, 256> kAsWritten = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c < 0x20 && c != '\t') || c >= 0x80) continue;
+    const bool zilog = c != '$' && c != '%' && c != '\\';
+    const bool system = c != '$' && c != ';';
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>((1u << static_cast<int>(SourceFamily::Relocating)) |
+                                                     (zilog ? 1u << static_cast<int>(SourceFamily::Zilog) : 0u) |
+                                                     (system ? 1u << static_cast<int>(SourceFamily::System) : 0u));
+  }
+  return t;
+}();
+
+bool read_as_written(std::string_view line, SourceFamily family) {
+  const auto bit = static_cast<uint8_t>(1u << static_cast<int>(family));
+  for (const char c : line)
+    if ((kAsWritten[static_cast<unsigned char>(c)] & bit) == 0) return false;
+  return true;
+}
+
 }  // namespace
 
+void classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out) {
+  if ((!line.empty() && line[0] == '*') || read_as_written(line, family)) {  // '*': a comment line
+    out.assign(line);
+    return;
+  }
+  out.clear();
+  LineReading(line, family, faults, out).run();
+}
+
 std::string classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults) {
-  if (!line.empty() && line[0] == '*') return std::string(line);  // a comment line
-  return LineReading(line, family, faults).run();
+  std::string out;
+  classic_line(line, family, faults, out);
+  return out;
 }
 
 }  // namespace zlas

@@ -46,5 +46,7 @@ struct TextFault {
 // of the line as written; a control byte outside strings and comments is a
 // fault and a blank.
 std::string classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults);
+// The same into `out`, which keeps its storage from line to line.
+void classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out);
 
 }  // namespace zlas

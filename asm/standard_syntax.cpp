@@ -19,11 +19,11 @@ bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
     s.tokens.assign(1, Token{});
     return false;
   }
-  s.tokens = tokenize(s.text, s.column0, radix, errors);
+  tokenize(s.text, s.column0, radix, errors, s.tokens);
   if (radix != 10 && names_radix(s.tokens)) {
     // The radix is written in decimal, whatever the radix in force.
     errors.clear();
-    s.tokens = tokenize(s.text, s.column0, 10, errors);
+    tokenize(s.text, s.column0, 10, errors, s.tokens);
   }
   return true;
 }
@@ -41,11 +41,54 @@ bool takes_text(Directive d) {
 // macros (PUBLIC PUTC).
 bool declares_names(Directive d) { return d == Directive::Public || d == Directive::Weak || d == Directive::Extrn; }
 
-bool names_operation(const Token& t, const Vocabulary& vocabulary) {
-  if (t.kind != TokenKind::Name) return false;
-  const std::string word = upper(t.text);
-  return vocabulary.directive(word) != Directive::None || vocabulary.is_mnemonic(word) || vocabulary.is_macro(word);
-}
+// What the first words of a statement spell, each looked up once when it
+// is first asked about: its upper-case spelling, the directive, whether it
+// is an instruction or a macro.
+class Words {
+ public:
+  Words(const std::vector<Token>& tokens, const Vocabulary& vocabulary) : t_(tokens), vocabulary_(vocabulary) {}
+
+  const std::string& upper_word(size_t i) { return entry(i).upper; }
+  Directive directive(size_t i) { return entry(i).directive; }
+  bool is_mnemonic(size_t i) {
+    Entry& e = entry(i);
+    if (e.mnemonic < 0) e.mnemonic = vocabulary_.is_mnemonic(e.upper) ? 1 : 0;
+    return e.mnemonic == 1;
+  }
+  bool is_macro(size_t i) {
+    Entry& e = entry(i);
+    if (e.macro < 0) e.macro = vocabulary_.is_macro(e.upper) ? 1 : 0;
+    return e.macro == 1;
+  }
+  // Whether token i is a name that spells a directive, an instruction or a macro.
+  bool names_operation(size_t i) {
+    return t_[i].kind == TokenKind::Name && (directive(i) != Directive::None || is_mnemonic(i) || is_macro(i));
+  }
+
+ private:
+  struct Entry {
+    bool read = false;
+    std::string upper;
+    Directive directive = Directive::None;
+    int mnemonic = -1;  // -1: not looked up yet
+    int macro = -1;
+  };
+  // Token i (a name, among the first three tokens).
+  Entry& entry(size_t i) {
+    Entry& e = entries_[i];
+    if (!e.read) {
+      e.read = true;
+      e.upper.assign(t_[i].text);
+      for (char& c : e.upper) c = chars::to_upper(c);
+      e.directive = vocabulary_.directive(e.upper);
+    }
+    return e;
+  }
+
+  const std::vector<Token>& t_;
+  const Vocabulary& vocabulary_;
+  Entry entries_[3];
+};
 
 // In Z80 mnemonics, SET followed by operands with a comma is the bit
 // instruction SET b,r, label or not.
@@ -55,19 +98,27 @@ bool set_is_instruction(const Statement& s, const Vocabulary& vocabulary, size_t
 
 }  // namespace
 
+namespace {
+
 // A name that begins a line, or a statement after `!`, with no colon: a
 // label when it names no operation, and also when it spells a directive
 // but an operation follows it (BYTE MVI B,8; PAGE DB 2; IFF DW 0). After
 // `!` only the first form counts when nothing follows it.
-bool label_without_colon(const Statement& s, const Vocabulary& vocabulary) {
+bool label_without_colon(const Statement& s, Words& words) {
   const std::vector<Token>& t = s.tokens;
   if (t[0].kind != TokenKind::Name) return false;
-  const std::string word = upper(t[0].text);
-  const Directive d = vocabulary.directive(word);
-  if (t[0].column != 1 && !names_operation(t[1], vocabulary)) return false;
-  if (d == Directive::None && !vocabulary.is_mnemonic(word) && !vocabulary.is_macro(word)) return true;
-  return t[0].column == 1 && d != Directive::None && !vocabulary.is_mnemonic(word) && !vocabulary.is_macro(word) &&
-         !takes_text(d) && !declares_names(d) && names_operation(t[1], vocabulary);
+  const Directive d = words.directive(0);
+  if (t[0].column != 1 && !words.names_operation(1)) return false;
+  if (d == Directive::None && !words.is_mnemonic(0) && !words.is_macro(0)) return true;
+  return t[0].column == 1 && d != Directive::None && !words.is_mnemonic(0) && !words.is_macro(0) && !takes_text(d) &&
+         !declares_names(d) && words.names_operation(1);
+}
+
+}  // namespace
+
+bool label_without_colon(const Statement& s, const Vocabulary& vocabulary) {
+  Words words(s.tokens, vocabulary);
+  return label_without_colon(s, words);
 }
 
 namespace {
@@ -75,13 +126,14 @@ namespace {
 void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   const std::vector<Token>& t = s.tokens;
   if (t[0].kind == TokenKind::End) return;
+  Words words(t, vocabulary);
 
   // name EQU value, name SET value, name = value, name MACRO params
-  if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End &&
-      !takes_text(vocabulary.directive(upper(t[0].text)))) {
-    const std::string second = t[1].kind == TokenKind::Name ? upper(t[1].text) : std::string(t[1].text);
-    Directive d = second == "=" ? Directive::Set : vocabulary.directive(second);
-    if (d == Directive::Set && second == "SET" && set_is_instruction(s, vocabulary, 2)) d = Directive::None;
+  if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End && !takes_text(words.directive(0))) {
+    const bool second_name = t[1].kind == TokenKind::Name;
+    Directive d = second_name ? words.directive(1) : t[1].text == "=" ? Directive::Set : Directive::None;
+    if (d == Directive::Set && second_name && words.upper_word(1) == "SET" && set_is_instruction(s, vocabulary, 2))
+      d = Directive::None;
     if (names_symbol(d)) {
       s.label_form = LabelForm::Plain;
       s.label = 0;
@@ -102,7 +154,7 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.label_form = LabelForm::External;
     pos = 2;
   } else if (t[0].kind == TokenKind::Name && (t[0].column == 1 || s.column0 > 1)) {
-    if (label_without_colon(s, vocabulary)) {
+    if (label_without_colon(s, words)) {
       s.label_form = LabelForm::Plain;
       pos = 1;
     }
@@ -116,8 +168,8 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.operation = Operation::NotAName;
     return;
   }
-  s.mnemonic = upper(t[pos].text);
-  const Directive d = vocabulary.directive(s.mnemonic);
+  s.mnemonic = words.upper_word(pos);
+  const Directive d = words.directive(pos);
   // label: EQU value
   if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
     s.label_names_directive = true;
@@ -129,10 +181,10 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   // directive of ours (WORD, BYTE...); the words that shape blocks and
   // conditionals keep their meaning. SET without a name before it is the
   // Z80 instruction.
-  const bool macro = vocabulary.is_macro(s.mnemonic);
+  const bool macro = words.is_macro(pos);
   if (macro && !shapes_blocks(d)) {
     s.operation = Operation::MacroCall;
-  } else if (d != Directive::None && !(d == Directive::Set && vocabulary.is_mnemonic(s.mnemonic))) {
+  } else if (d != Directive::None && !(d == Directive::Set && words.is_mnemonic(pos))) {
     s.operation = Operation::Directive;
     s.directive = d;
   } else {

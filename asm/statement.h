@@ -42,6 +42,10 @@ struct Statement {
   Position at;            // its line; messages set the column
   std::vector<Token> tokens;
   std::vector<Expr> exprs;  // the operand expressions parsed so far; an operand names one by index
+  // The node arrays of earlier statements' expressions, emptied, for the
+  // next expressions to fill: a statement allocates nothing once the
+  // arrays have grown to the statements' sizes.
+  std::vector<std::vector<ExprNode>> spare_nodes;
 
   LabelForm label_form = LabelForm::None;
   size_t label = 0;  // the label's token, when there is one
@@ -56,6 +60,12 @@ struct Statement {
   int operation_column = 0;    // where messages about the whole statement point
 
   uint32_t start = 0;  // the location counter where the statement begins (`$`)
+
+  // Back to an empty statement, as a new one is (every member above); the
+  // arrays keep their storage.
+  void reset();
+  // An empty node array for the next expression.
+  std::vector<ExprNode> take_nodes();
 
   bool has_label() const { return label_form != LabelForm::None; }
   const Token& label_token() const { return tokens[label]; }

@@ -6,20 +6,45 @@
 
 namespace zlas {
 
-std::string SymbolTable::key(std::string_view name) const { return case_sensitive ? std::string(name) : upper(name); }
-
-Symbol* SymbolTable::find(std::string_view name) {
-  const auto it = index_.find(key(name));
-  return it == index_.end() ? nullptr : &symbols_[it->second];
+bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
+  return case_sensitive ? s.name == name : chars::same_word(s.name, name);
 }
 
-Symbol& SymbolTable::get(std::string_view name) {
-  const auto [it, added] = index_.try_emplace(key(name), symbols_.size());
-  if (added) {
-    symbols_.emplace_back();
-    symbols_.back().name = std::string(name);
+Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = home_slot(hash, mask);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.hash == hash && same_name(symbols_[slot.entry - 1], name)) return &symbols_[slot.entry - 1];
   }
-  return symbols_[it->second];
+}
+
+Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
+  if (2 * (symbols_.size() + 1) > slots_.size()) grow_index();
+  const size_t mask = slots_.size() - 1;
+  size_t i = home_slot(hash, mask);
+  for (;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == 0) break;
+    if (slot.hash == hash && same_name(symbols_[slot.entry - 1], name)) return symbols_[slot.entry - 1];
+  }
+  slots_[i] = Slot{hash, static_cast<uint32_t>(symbols_.size() + 1)};
+  symbols_.emplace_back();
+  symbols_.back().name = std::string(name);
+  return symbols_.back();
+}
+
+void SymbolTable::grow_index() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.entry == 0) continue;
+    size_t i = home_slot(slot.hash, mask);
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }
 
 void SymbolTable::assign_records() {

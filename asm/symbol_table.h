@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "asm/characters.h"
 #include "asm/expr.h"
+#include "asm/lexer.h"
 #include "asm/source.h"
 
 namespace zlas {
@@ -38,10 +39,31 @@ struct Symbol {
   Position declared;       // where it was defined or declared
 };
 
+// The table is flat: the symbols in the order they were entered, and an
+// open-addressed index of (hash, entry) slots over them, probed linearly.
+// A name is looked up by the hash of its upper-case spelling, which the
+// lexer computes as it reads the name, and compared with the entry's
+// spelling letter case aside (exactly, when case-sensitive); no string is
+// made for a lookup.
 class SymbolTable {
  public:
-  Symbol* find(std::string_view name);
-  Symbol& get(std::string_view name);  // found, or added as Undefined
+  Symbol* find(std::string_view name) { return find(name, chars::name_hash(name)); }
+  Symbol* find(std::string_view name, uint32_t hash);
+  Symbol* find(const Token& t) { return find(t.text, t.hash); }
+  // Found, or added as Undefined.
+  Symbol& get(std::string_view name) { return get(name, chars::name_hash(name)); }
+  Symbol& get(std::string_view name, uint32_t hash);
+  Symbol& get(const Token& t) { return get(t.text, t.hash); }
+  // Asks the memory for the index slot where a lookup of `hash` starts, so
+  // that a lookup a moment later finds it in the cache (the index of a
+  // large table does not fit there).
+  void prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home_slot(hash, slots_.size() - 1)]);
+  }
+  // Room for `count` symbols, taken before the first is entered, so that a
+  // large table is not copied as it grows (the room not used costs address
+  // space only).
+  void reserve(size_t count) { symbols_.reserve(count); }
   std::vector<Symbol>& all() { return symbols_; }
   const std::vector<Symbol>& all() const { return symbols_; }
   size_t index_of(const Symbol& s) const { return static_cast<size_t>(&s - symbols_.data()); }
@@ -64,8 +86,23 @@ class SymbolTable {
   bool case_sensitive = false;
 
  private:
-  std::string key(std::string_view name) const;
-  std::unordered_map<std::string, size_t> index_;
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // 1 + the symbol's index; 0: the slot is free
+  };
+  // The slot a hash starts its probe at: the hash's bits mixed, so that
+  // names that differ in their last letter spread over the index.
+  static size_t home_slot(uint32_t hash, size_t mask) {
+    uint32_t h = hash;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h & mask;
+  }
+  bool same_name(const Symbol& s, std::string_view name) const;
+  void grow_index();
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
   std::vector<Symbol> symbols_;
   bool records_assigned_ = false;
   std::vector<char> record_marks_;  // by record: '!' common block, '*' external, ' ' public

@@ -39,7 +39,7 @@ void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind ki
     a.diag.error(a.stmt.column(name.column), quoted(name.text) + " is a reserved word and cannot be a symbol");
     return;
   }
-  Symbol& s = a.symbols.get(name.text);
+  Symbol& s = a.symbols.get(name);
   const Position at = a.stmt.column(name.column);
   if (s.kind == SymbolKind::External || s.kind == SymbolKind::Common) {
     a.diag.error(at, quoted(name.text) +
@@ -73,14 +73,14 @@ void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind ki
 void define_label(Assembly& a, const Token& name, bool make_public) {
   a.emit->list_address();
   define_symbol(a, name, a.current_location(), SymbolKind::Label);
-  if (make_public) a.symbols.get(name.text).is_public = true;
+  if (make_public) a.symbols.get(name).is_public = true;
 }
 
 void declare_public(Assembly& a, size_t pos, bool weak) {
   const std::vector<Token>& t = a.stmt.tokens;
   for (;;) {
     if (t[pos].kind != TokenKind::Name) return a.statement_error("a name expected");
-    Symbol& s = a.symbols.get(t[pos].text);
+    Symbol& s = a.symbols.get(t[pos]);
     s.is_public = true;
     s.is_weak = s.is_weak || weak;
     if (s.kind == SymbolKind::Undefined) s.declared = a.stmt.column(t[pos].column);
@@ -110,7 +110,7 @@ void declare_external(Assembly& a, size_t pos) {
       ++pos;
       if (a.require_known(v, column, "the size of an external")) size = v.offset;
     }
-    Symbol& s = a.symbols.get(name.text);
+    Symbol& s = a.symbols.get(name);
     if (s.kind == SymbolKind::Label || s.kind == SymbolKind::Variable || s.kind == SymbolKind::Common) {
       a.error_at(name.column, quoted(name.text) + " is defined in this module and cannot be external");
     } else {
