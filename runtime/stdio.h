@@ -49,15 +49,15 @@
 /* One stream. The fields are the run-time's own; a program uses only the
    functions below. */
 typedef struct __z80link_file {
-  unsigned char flags;        /* what the stream is and may do: __F_ bits */
-  unsigned char off;          /* the position within the record, 0 to 127 */
-  unsigned int rec;           /* the record of the position */
-  unsigned int nrec;          /* the records of the file */
-  unsigned int end_rec;       /* the end of an "a" stream: record and */
-  unsigned char end_off;      /* offset */
-  unsigned char state;        /* __S_ bits: eof, error, record loaded/changed */
-  int unget;                  /* the character ungetc gave back, or EOF */
-  struct __z80link_fio* io;   /* the FCB and record buffer of a file, NULL for the console */
+  unsigned char flags;      /* what the stream is and may do: __F_ bits */
+  unsigned char off;        /* the position within the record, 0 to 127 */
+  unsigned int rec;         /* the record of the position */
+  unsigned int nrec;        /* the records of the file */
+  unsigned int end_rec;     /* the end of an "a" stream: record and */
+  unsigned char end_off;    /* offset */
+  unsigned char state;      /* __S_ bits: eof, error, record loaded/changed */
+  int unget;                /* the character ungetc gave back, or EOF */
+  struct __z80link_fio* io; /* the FCB and record buffer of a file, NULL for the console */
 } FILE;
 
 typedef long fpos_t;

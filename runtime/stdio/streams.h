@@ -59,8 +59,8 @@ _Static_assert(offsetof(FILE, flags) == 0 && offsetof(FILE, off) == 1 && offseto
                    offsetof(FILE, nrec) == 4 && offsetof(FILE, state) == 9 && offsetof(FILE, unget) == 10 &&
                    offsetof(FILE, io) == 12 && offsetof(struct __z80link_fio, buf) == 36,
                "the fast paths of fgetc and fputc know FILE's layout");
-_Static_assert(__F_READ == 0x02 && __F_WRITE == 0x04 && __F_TEXT == 0x08 && __F_APPEND == 0x10 &&
-                   __F_CONSOLE == 0x20 && __S_EOF == 0x01 && __S_LOADED == 0x04 && __S_DIRTY == 0x08,
+_Static_assert(__F_READ == 0x02 && __F_WRITE == 0x04 && __F_TEXT == 0x08 && __F_APPEND == 0x10 && __F_CONSOLE == 0x20 &&
+                   __S_EOF == 0x01 && __S_LOADED == 0x04 && __S_DIRTY == 0x08,
                "the fast paths of fgetc and fputc know the flags");
 
 /* The slow ways of fgetc and fputc, which do all of their work. */
@@ -77,12 +77,12 @@ int __fcbname(unsigned char* fcb, const char* name);
 
 /* The record level (record.c). Each gives 0, or -1 after setting the
    stream's error flag. */
-int __fload(FILE* f);                                   /* the buffer holds record rec */
-int __fstore(FILE* f);                                  /* a changed record is on the disk */
+int __fload(FILE* f);                                    /* the buffer holds record rec */
+int __fstore(FILE* f);                                   /* a changed record is on the disk */
 int __fgo(FILE* f, unsigned int rec, unsigned char off); /* the position moves there */
-int __fpeek(FILE* f);   /* the byte at the position; EOF past the file's records */
-int __fstep(FILE* f);   /* the position moves one byte on */
-int __fput(FILE* f, unsigned char c); /* c at the position, which moves on */
+int __fpeek(FILE* f);                                    /* the byte at the position; EOF past the file's records */
+int __fstep(FILE* f);                                    /* the position moves one byte on */
+int __fput(FILE* f, unsigned char c);                    /* c at the position, which moves on */
 
 /* The end of the data: after the last record, or (text) at the first
    Ctrl-Z of the last record. */
