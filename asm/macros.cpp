@@ -2,9 +2,9 @@
 #include "asm/macros.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
+#include "asm/characters.h"
 #include "asm/lexer.h"
 
 namespace zlas {
@@ -19,19 +19,9 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-size_t NameHash::operator()(std::string_view name) const {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a over the upper-case spelling
-  for (const char c : name)
-    h = (h ^ static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)))) * 1099511628211ull;
-  return static_cast<size_t>(h);
-}
+size_t NameHash::operator()(std::string_view name) const { return chars::name_hash(name); }
 
-bool NameEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+bool NameEqual::operator()(std::string_view a, std::string_view b) const { return chars::same_word(a, b); }
 
 std::string_view strip_macro_comment(std::string_view line) {
   QuoteScanner strings;

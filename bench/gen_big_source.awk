@@ -1,7 +1,7 @@
 # One large source in Zilog mnemonics: `blocks` blocks of 20 lines
 # (constants, labels, loops, calls, indexed stores, data, comments, blank
-# lines), about 12.5 bytes of code a block, so that 5,000 blocks (100,000
-# lines) fill most of 64 KB.
+# lines), about 14 bytes of code a block, so that 4,600 blocks fill most of
+# the 64 KB a module may hold.
 #
 #   awk -v blocks=5000 -f bench/gen_big_source.awk > big.asm
 #

@@ -179,9 +179,11 @@ def big_source_rows(tools, work):
     d = os.path.join(work, "big")
     os.makedirs(d)
     rows = []
-    for blocks, key in ((5000, "100k"), (500, "10k")):
-        generate("gen_big_source.awk", d, f"big{key}.asm", blocks=blocks)
-        generate("gen_big_source.awk", d, f"big{key}.s", blocks=blocks, dialect="sdas")
+    # A module holds at most 65,535 bytes: 100,000 lines keep the code of
+    # every second block, 1,000,000 lines that of every twelfth.
+    for blocks, key, every in ((5000, "100k", 2), (500, "10k", 1)):
+        generate("gen_big_source.awk", d, f"big{key}.asm", blocks=blocks, code_every=every)
+        generate("gen_big_source.awk", d, f"big{key}.s", blocks=blocks, code_every=every, dialect="sdas")
         run_checked([tools.zlas, "--z80", "-o", f"big{key}.o", f"big{key}.asm"], d)
         run_checked([tools.linker, "-o", f"big{key}.bin", f"big{key}.o"], d)
         run_checked(["z80asm", "-o", f"ref{key}.bin", f"big{key}.asm"], d)
@@ -198,7 +200,7 @@ def big_source_rows(tools, work):
                      ("sdasz80", ["sdasz80", "-o", "big100k.rel", "big100k.s"])], d))
     rows.append(Row("asm10k", "assemble 10,000 lines", [tools.zlas, "--z80", "-o", "big10k.o", "big10k.asm"],
                     [("sdasz80", ["sdasz80", "-o", "big10k.rel", "big10k.s"])], d))
-    generate("gen_big_source.awk", d, "big1m.asm", blocks=50000, code_every=10)
+    generate("gen_big_source.awk", d, "big1m.asm", blocks=50000, code_every=12)
     run_checked([tools.zlas, "--z80", "-o", "big1m.o", "big1m.asm"], d)
     rows.append(Row("asm1m", "assemble 1,000,000 lines", [tools.zlas, "--z80", "-o", "big1m.o", "big1m.asm"],
                     [("cat of the source", ["cat", "big1m.asm"])], d))
