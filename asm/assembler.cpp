@@ -158,8 +158,11 @@ void Passes::run_pass(int pass, Emission& emission) {
     process_line(line);
   }
   if (const auto& at = a_.reader.budget_spent())
-    a_.diag.fatal(*at, "more than " + std::to_string(a_.options.work_budget) +
-                           " lines and repetitions to assemble: a repeat or macro that does not end?");
+    a_.diag.fatal(*at, a_.reader.text_spent()
+                           ? "more than " + std::to_string(a_.reader.text_limit()) +
+                                 " characters of expanded lines to assemble: a repeat or macro that does not end?"
+                           : "more than " + std::to_string(a_.options.work_budget) +
+                                 " lines and repetitions to assemble: a repeat or macro that does not end?");
   end_pass();
 }
 

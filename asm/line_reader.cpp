@@ -64,7 +64,9 @@ bool LineReader::next(SourceLine& line) {
       return false;
     }
     if (got) {
-      if (++steps_ > limit_) {
+      if (line.expanded) text_ += line.text.size();
+      text_spent_ = text_ > text_limit_;
+      if (++steps_ > limit_ || text_spent_) {
         spent_ = line.at;
         spent_->column = 1;
         return false;

@@ -33,16 +33,24 @@ class LineReader {
   bool next(SourceLine& line);
 
   // The work a pass may do: every line handed out and every iteration of
-  // a repeat or macro body begun (an empty body too) is one step. Once
-  // more than `steps` are taken, next() gives no more lines and
-  // budget_spent() tells where: the line, or the block whose iterations
-  // ran on.
+  // a repeat or macro body begun (an empty body too) is one step, and the
+  // lines of expansions may hold kExpandedCharactersPerStep characters a
+  // step in all. Once more than `steps` are taken, or more characters
+  // expanded, next() gives no more lines and budget_spent() tells where:
+  // the line, or the block whose iterations ran on; text_spent() tells
+  // which of the two ran out.
+  static constexpr uint64_t kExpandedCharactersPerStep = 64;
   void set_budget(uint64_t steps) {
     limit_ = steps;
     steps_ = 0;
+    text_limit_ = steps > UINT64_MAX / kExpandedCharactersPerStep ? UINT64_MAX : steps * kExpandedCharactersPerStep;
+    text_ = 0;
+    text_spent_ = false;
     spent_.reset();
   }
   const std::optional<Position>& budget_spent() const { return spent_; }
+  bool text_spent() const { return text_spent_; }
+  uint64_t text_limit() const { return text_limit_; }
 
   // EXITM: the innermost macro expansion ends here.
   void exit_macro();
@@ -74,6 +82,9 @@ class LineReader {
   size_t expansions_ = 0;
   uint64_t limit_ = UINT64_MAX;
   uint64_t steps_ = 0;
+  uint64_t text_limit_ = UINT64_MAX;
+  uint64_t text_ = 0;  // characters of expanded lines handed out
+  bool text_spent_ = false;
   std::optional<Position> spent_;
 };
 

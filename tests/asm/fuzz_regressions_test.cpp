@@ -72,7 +72,8 @@ TEST(AssemblerFuzzRegression, EverySavedInputEndsCleanly) {
   for (const auto& entry : std::filesystem::directory_iterator(kRegressions))
     names.push_back(entry.path().filename().string());
   ASSERT_FALSE(names.empty()) << "no inputs in " << kRegressions;
-  const std::regex message(R"((t\.asm:\d+:\d+: (error|warning|note): .*|  .*)?)");
+  // A chain of expansions too deep to list whole says how many levels it leaves out.
+  const std::regex message(R"((t\.asm:\d+:\d+: (error|warning|note): .*|note: \(\d+ more levels\)|  .*)?)");
   for (const std::string& name : names) {
     for (const char* dialect : {"--z80", "--8080"}) {
       SCOPED_TRACE(name + " " + dialect);

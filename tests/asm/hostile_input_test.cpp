@@ -86,6 +86,14 @@ std::vector<MessageCase> message_cases() {
        {},
        "t.asm:2:2: " + kBudget + "t.asm:1:2: note: in expansion of a repeat block\n",
        1},
+      // Each iteration's line is 2,004 characters: the 31,936th passes
+      // 64,000,000, long before the million lines.
+      {"RepeatOfALongLine",
+       "m MACRO a\n NOP ; a\n ENDM\n REPT 40000\n m <" + repeated("1,", 999) + "12>\n ENDM\n",
+       {},
+       "t.asm:5:1: error: more than 64000000 characters of expanded lines to assemble: a repeat or macro that "
+       "does not end?\nt.asm:4:2: note: in expansion of a repeat block\n",
+       1},
       {"ThreeEmptyRepeats",
        " REPT 65535\n REPT 65535\n REPT 65535\n ENDM\n ENDM\n ENDM\n",
        {},
