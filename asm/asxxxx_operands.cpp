@@ -215,13 +215,7 @@ bool parse_asxxxx_operands(const std::vector<Token>& t, size_t pos, std::string_
   out.exprs.clear();
   if (t[pos].kind == TokenKind::End) return true;
   for (;;) {
-    size_t end = pos;
-    int depth = 0;
-    while (t[end].kind != TokenKind::End && !(depth == 0 && t[end].is(","))) {
-      if (t[end].is("(")) ++depth;
-      if (t[end].is(")")) --depth;
-      ++end;
-    }
+    const size_t end = operand_end(t, pos);
     if (end == pos) {
       error = ExprError{t[pos].column, "operand expected"};
       return false;

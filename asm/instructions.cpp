@@ -62,14 +62,7 @@ std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
   std::vector<Operand> ops;
   if (t[pos].kind == TokenKind::End) return ops;
   for (;;) {
-    // The operand's extent: up to a comma outside parentheses.
-    size_t end = pos;
-    int depth = 0;
-    while (t[end].kind != TokenKind::End && !(depth == 0 && t[end].is(","))) {
-      if (t[end].is("(")) ++depth;
-      if (t[end].is(")")) --depth;
-      ++end;
-    }
+    const size_t end = operand_end(t, pos);
     if (end == pos) {
       a.error_at(t[pos].column, "operand expected");
       return {};

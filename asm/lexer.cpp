@@ -256,4 +256,14 @@ void tokenize(std::string_view text, int column0, int radix, std::vector<LexErro
   end.column = column0 + static_cast<int>(text.size());
 }
 
+size_t operand_end(const std::vector<Token>& tokens, size_t pos) {
+  int depth = 0;
+  while (tokens[pos].kind != TokenKind::End && !(depth == 0 && tokens[pos].is(","))) {
+    if (tokens[pos].is("(")) ++depth;
+    if (tokens[pos].is(")")) --depth;
+    ++pos;
+  }
+  return pos;
+}
+
 }  // namespace zlas

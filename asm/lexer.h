@@ -51,6 +51,10 @@ std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::
 // The same into `tokens`, which is cleared first and keeps its storage.
 void tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors, std::vector<Token>& tokens);
 
+// Where the operand that starts at `pos` ends: at the next comma outside
+// parentheses, or at the End token.
+size_t operand_end(const std::vector<Token>& tokens, size_t pos);
+
 // Reads a number as the lexer does (the token's characters).
 bool parse_number(std::string_view text, int radix, uint32_t& value, std::string& error);
 

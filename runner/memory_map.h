@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace zlrun {
 
@@ -27,6 +29,13 @@ inline constexpr uint16_t kTpaBase = 0x0100;
 inline constexpr uint16_t kBdosEntry = 0xFE00;
 inline constexpr uint16_t kBiosBase = 0xFF00;
 inline constexpr unsigned kBiosEntries = 17;
+
+// An address as the messages write it: four hexadecimal digits, upper case.
+inline std::string hex4(unsigned address) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", address & 0xFFFFu);
+  return buf;
+}
 
 // The program starts with SP here and a return address of 0 on the stack, so
 // a RET from the program is a warm boot. The program must end below it.

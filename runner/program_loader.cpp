@@ -12,16 +12,6 @@ namespace zlrun {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
-}
-
-}  // namespace
-
 std::string program_path(const std::string& name) {
   std::error_code ec;
   if (fs::exists(name, ec)) return name;

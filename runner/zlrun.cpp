@@ -20,12 +20,6 @@ namespace zlrun {
 
 namespace {
 
-std::string hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
-}
-
 std::optional<std::string> check_drives(const Options& options) {
   for (size_t d = 0; d < options.drives.size(); ++d) {
     if (!options.drives[d]) continue;
