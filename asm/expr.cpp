@@ -82,17 +82,20 @@ class Parser {
     return static_cast<int>(out_.nodes.size() - 1);
   }
 
+  // The operators of `level` and above, by precedence climbing: the
+  // operand, then each operator at or above the level with the operators
+  // above its own on its right. The operand of the levels up to NOT's is
+  // a NOT or an expression of the levels above it.
   int binary(int level, int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
-    int left = level == kNotLevel ? logical_not(depth) : level > 6 ? unary(depth) : binary(level + 1, depth);
+    int left = level <= kNotLevel ? logical_not(depth) : unary(depth);
     if (left < 0) return -1;
-    if (level == kNotLevel) return left;
     for (;;) {
       const BinaryOp w = binary_op_here();
-      if (w.level != level) return left;
+      if (w.level < level) return left;  // no operator (level 0), or one that binds less
       const int column = t_[pos_].column;
       ++pos_;
-      const int right = binary(level + 1, depth + 1);
+      const int right = binary(w.level + 1, depth + 1);
       if (right < 0) return -1;
       left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
