@@ -53,8 +53,9 @@ class Words {
     Entry& e = entries_[i];
     if (!e.upper_made) {
       e.upper_made = true;
-      e.upper.assign(t_[i].text);
-      for (char& c : e.upper) c = chars::to_upper(c);
+      const std::string_view text = t_[i].text;
+      e.upper.resize(text.size());
+      for (size_t k = 0; k < text.size(); ++k) e.upper[k] = chars::to_upper(text[k]);
     }
     return e.upper;
   }
