@@ -2,7 +2,6 @@
 #include "asm/macros.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "asm/characters.h"
 #include "asm/lexer.h"
@@ -82,6 +81,10 @@ std::string_view strip_macro_comment(std::string_view line) {
 }
 
 void Body::push_back(BodyLine line) {
+  if (lines_.empty()) {  // most bodies are short: room for them at once
+    lines_.reserve(4);
+    names_.reserve(8);
+  }
   const std::string_view text = strip_macro_comment(line.text);
   Cut cut;
   cut.length = static_cast<uint32_t>(text.size());
@@ -167,6 +170,7 @@ std::vector<std::string> split_arguments(std::string_view text) {
   std::vector<std::string> args;
   text = trim(text);
   if (text.empty()) return args;
+  args.reserve(4);  // most lists are short: room for them at once
   std::string current;
   size_t start = 0;
   int angle = 0, paren = 0;
@@ -235,9 +239,18 @@ std::string LocalNames::make(const SourceSet& sources) {
   if (next_ < made_.size()) return made_[next_++];
   std::string name;
   do {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "??%04llX", static_cast<unsigned long long>(counter_++));
-    name = digits;
+    // ?? and the count in upper-case hex, at least four digits.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[2 + 16];
+    size_t n = sizeof digits;
+    uint64_t v = counter_++;
+    do {
+      digits[--n] = kHex[v & 15];
+      v >>= 4;
+    } while (v != 0 || sizeof digits - n < 4);
+    digits[--n] = '?';
+    digits[--n] = '?';
+    name.assign(digits + n, sizeof digits - n);
   } while (sources.writes_name(name));
   made_.push_back(name);
   ++next_;
