@@ -134,34 +134,36 @@ void Body::set_params(const std::vector<std::string>& params) {
 // the one before it is the last character written, which may also be the
 // last of the name replaced just before.
 void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const {
-  static const std::string kEmpty;
   const std::string& text = lines_[i].line.text;
   const Cut& cut = lines_[i].cut;
-  out.clear();
   if (!cut.has_params && locals.empty()) {
-    out.append(text, 0, cut.length);
+    out.assign(text.data(), cut.length);
     return;
   }
+  out.clear();
   size_t from = 0;
   for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
     const Name& n = names_[k];
-    const std::string* r = nullptr;
+    std::string_view r;  // what replaces the name: a parameter without an argument, nothing
     if (n.param >= 0) {
-      r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
-    } else if (!locals.empty()) {
-      r = locals.find(std::string_view(text).substr(n.begin, n.end - n.begin), n.hash);
+      if (static_cast<size_t>(n.param) < args.size()) r = args[static_cast<size_t>(n.param)];
+    } else if (const std::string* local =
+                   locals.empty() ? nullptr
+                                  : locals.find(std::string_view(text).substr(n.begin, n.end - n.begin), n.hash)) {
+      r = *local;
+    } else {
+      continue;
     }
-    if (!r) continue;
-    out.append(text, from, n.begin - from);
+    out.append(text.data() + from, n.begin - from);
     if (n.joined_before && !out.empty() && out.back() == '&') out.pop_back();
-    if (out.size() + r->size() > kMaxLineLength) {
-      out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
+    if (out.size() + r.size() > kMaxLineLength) {
+      out.append(r.substr(0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength)));
       return;
     }
-    out += *r;
+    out.append(r);
     from = n.joined_after ? n.end + 1 : n.end;
   }
-  out.append(text, from, cut.length - from);
+  out.append(text.data() + from, cut.length - from);
 }
 
 // The argument in hand is `current` and then the characters from `start`
