@@ -438,13 +438,48 @@ struct Match {
   uint8_t prefix = 0;
 };
 
-Match match(const Form& form, const std::vector<Operand>& operands, const Name* const (&names)[2]) {
+// The kind of an operand a shape takes, at a glance: in parentheses or
+// not, naming a register or not. An operand of another kind never fits.
+uint8_t kind_of(const Operand& op) { return static_cast<uint8_t>((op.paren ? 2 : 0) | (op.reg.empty() ? 0 : 1)); }
+
+uint8_t kind_taken(Shape shape) {
+  switch (shape) {
+    case S::AtC:
+    case S::AtBC:
+    case S::AtDE:
+    case S::AtHL:
+    case S::AtSP:
+    case S::AtIndex:
+    case S::Indexed: return 3;
+    case S::Imm8:
+    case S::Imm16:
+    case S::Rel:
+    case S::Bit:
+    case S::Mode:
+    case S::Restart:
+    case S::Zero: return 0;
+    case S::Mem:
+    case S::Port: return 2;
+    default: return 1;  // a register, pair or condition written alone
+  }
+}
+
+// What an encoding knows of its operands before it tries the rows: the
+// register each names and the kind of each.
+struct OperandFacts {
+  const Name* names[2] = {nullptr, nullptr};
+  uint8_t kinds[2] = {0, 0};
+};
+
+Match match(const Form& form, const std::vector<Operand>& operands, const OperandFacts& facts) {
   size_t wanted = form.shape[0] == S::None ? 0 : form.shape[1] == S::None ? 1 : 2;
   if (operands.size() != wanted) return {};
+  for (size_t i = 0; i < wanted; ++i)
+    if (kind_taken(form.shape[i]) != facts.kinds[i]) return {};
   Match m{true};
   bool plain_hl = false;
   for (size_t i = 0; i < wanted; ++i) {
-    Fit f = fit(operands[i], names[i], form.shape[i]);
+    Fit f = fit(operands[i], facts.names[i], form.shape[i]);
     if (!f.ok) return {};
     if (f.prefix && m.prefix && f.prefix != m.prefix) return {};  // IX beside IY
     if (f.prefix) m.prefix = f.prefix;
@@ -553,12 +588,13 @@ bool is_mnemonic_z80(std::string_view mnemonic) { return rows_by_mnemonic().find
 Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
   const MnemonicIndex::Rows rows = rows_by_mnemonic().find(mnemonic);
   if (rows.count == 0) return Encoded::NotInstruction;
-  // The register names of the operands that a form may take, found once.
-  const Name* names[2] = {nullptr, nullptr};
-  for (size_t i = 0; i < 2 && i < operands.size(); ++i)
-    if (!operands[i].reg.empty()) names[i] = find_name(operands[i].reg);
+  OperandFacts facts;
+  for (size_t i = 0; i < 2 && i < operands.size(); ++i) {
+    if (!operands[i].reg.empty()) facts.names[i] = find_name(operands[i].reg);
+    facts.kinds[i] = kind_of(operands[i]);
+  }
   for (const Form* form : rows) {
-    if (Match m = match(*form, operands, names); m.ok) {
+    if (Match m = match(*form, operands, facts); m.ok) {
       emit_form(*form, m, operands, emitter);
       return Encoded::Ok;
     }
