@@ -23,7 +23,7 @@ Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
 }
 
 Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
-  if (2 * (symbols_.size() + 1) > slot_count_) resize_index(slot_count_ == 0 ? 256 : slot_count_ * 2);
+  if (!fits_index(symbols_.size() + 1, slot_count_)) resize_index(slot_count_ == 0 ? 256 : slot_count_ * 2);
   const size_t mask = slot_count_ - 1;
   size_t i = home_slot(hash, mask);
   for (;; i = (i + 1) & mask) {
@@ -40,7 +40,7 @@ Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
 void SymbolTable::reserve(size_t count) {
   symbols_.reserve(count);
   size_t slots = 256;
-  while (slots < 2 * (count + 1)) slots *= 2;
+  while (!fits_index(count + 1, slots)) slots *= 2;
   if (slots > slot_count_) resize_index(slots);
 }
 

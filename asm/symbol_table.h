@@ -108,7 +108,12 @@ class SymbolTable {
   // The index made again with `count` slots (a power of two).
   void resize_index(size_t count);
 
-  // The index: a power of two in size, at most half full. Its zeroed
+  // Whether `symbols` leave the index of `slots` at most three quarters
+  // full: the probes stay short, mostly within one cache line of slots,
+  // and the index stays small enough for the cache.
+  static bool fits_index(size_t symbols, size_t slots) { return 4 * symbols <= 3 * slots; }
+
+  // The index: a power of two in size, at most three quarters full. Its zeroed
   // storage comes from calloc, so the pages of a large index that no name
   // reaches are never touched.
   std::unique_ptr<Slot[], FreeSlots> slots_;
