@@ -76,15 +76,21 @@ uint8_t operation_roles(std::string_view line) {
 
 SourceFamily detect_family(std::string_view text, Dialect dialect) {
   bool org = false;
+  // Only a text that holds :: or ## somewhere needs its lines searched for
+  // them outside comments. The word in the place of the operation is read
+  // alike with the comment or without it: a `;` ends it as the line's end.
+  const bool marks = text.find("::") != std::string_view::npos || text.find("##") != std::string_view::npos;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+    const std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    line = line.substr(0, line.find(';'));
-    if (line.find("::") != std::string_view::npos || line.find("##") != std::string_view::npos)
-      return SourceFamily::Relocating;
+    if (marks) {
+      const std::string_view code = line.substr(0, line.find(';'));
+      if (code.find("::") != std::string_view::npos || code.find("##") != std::string_view::npos)
+        return SourceFamily::Relocating;
+    }
     const uint8_t roles = operation_roles(line);
     if (roles & kRelocating) return SourceFamily::Relocating;
     if (roles & kOrigin) org = true;
