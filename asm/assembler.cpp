@@ -51,7 +51,8 @@ class Passes {
   void finish_module(ObjectWriter& writer);
 
   Assembly a_;
-  SourceLine line_;  // the line being assembled, as its family reads it
+  SourceLine line_;      // the line being assembled, as its family reads it
+  std::string classic_;  // its text, when it is a line of a file
   SettledLines settled_;
   ReadTrace trace_;
 };
@@ -264,10 +265,12 @@ void Passes::process_line(const SourceLine& written) {
   line_.too_long = written.too_long;
   // An expansion's lines are made of lines already read so (the body and
   // the call): they are not read twice.
-  if (written.expanded)
+  if (written.expanded) {
     line_.text = written.text;
-  else
-    classic_line(written.text, a_.family, faults, line_.text);
+  } else {
+    classic_line(written.text, a_.family, faults, classic_);
+    line_.text = classic_;
+  }
   const SourceLine& line = line_;
   const bool settles = a_.pass == 1 && faults.empty() && may_settle(written);
   // A body's line is read once, as it is collected: its faults are told then.
@@ -283,7 +286,7 @@ void Passes::process_line(const SourceLine& written) {
     const size_t frames = a_.reader.depth();
     if (a_.blocks.collecting) {
       SourceLine part = line;
-      part.text.assign(piece.text);
+      part.text = piece.text;
       collect_line(a_, part);
     } else {
       const int errors = a_.diag.error_count();
@@ -317,7 +320,7 @@ void Passes::report_text_faults(const SourceLine& line, const std::vector<TextFa
 void Passes::defer_rest_of_line(const SourceLine& line, int offset) {
   const size_t cut = static_cast<size_t>(offset);
   auto body = std::make_shared<Body>();
-  body->push_back(BodyLine{std::string(cut, ' ') + line.text.substr(cut), line.at});
+  body->push_back(BodyLine{std::string(cut, ' ').append(line.text.substr(cut)), line.at});
   Expansion rest;
   rest.kind = BlockKind::Rept;
   rest.body = std::move(body);

@@ -8,14 +8,14 @@ namespace zlas {
 namespace {
 
 bool plain(const Value& v, PlainValue& out) {
-  if (!v.known || v.tree || (v.base != Base::Absolute && !v.segment_relative())) return false;
-  out = PlainValue{v.offset, v.symbol, v.base};
+  if (!v.known || v.tree || v.symbol != 0 || (v.base != Base::Absolute && !v.segment_relative())) return false;
+  out = PlainValue{v.offset, v.base};
   return true;
 }
 
 // Whether `v` is exactly the plain value `p`.
 bool holds(const Value& v, const PlainValue& p) {
-  return v.known && !v.tree && v.base == p.base && v.offset == p.offset && v.symbol == p.symbol;
+  return v.known && !v.tree && v.symbol == 0 && v.base == p.base && v.offset == p.offset;
 }
 
 bool has_value(SymbolKind kind) { return kind == SymbolKind::Label || kind == SymbolKind::Variable; }
@@ -56,7 +56,7 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
     return;
   if (trace.reads().size() > UINT16_MAX) return;
   equs_.push_back(Equ{static_cast<uint32_t>(line), static_cast<uint32_t>(a.symbols.index_of(*sym)),
-                      sym->declared.column, value, static_cast<uint8_t>(a.radix), a.dialect,
+                      sym->declared.column, value, static_cast<uint8_t>(a.radix), static_cast<uint8_t>(a.dialect),
                       static_cast<uint16_t>(trace.reads().size())});
   reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
   outcome_[at] = Outcome::Equ;
@@ -76,7 +76,7 @@ bool SettledLines::take(Assembly& a, int line) {
       const Equ& e = equs_[next_equ_++];
       const size_t first_read = next_read_;
       next_read_ += e.reads;
-      if (a.radix != e.radix || a.dialect != e.dialect) return false;
+      if (a.radix != e.radix || static_cast<uint8_t>(a.dialect) != e.dialect) return false;
       std::vector<Symbol>& symbols = a.symbols.all();
       Symbol& defined = symbols[e.symbol];
       if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 || !holds(defined.value, e.value))

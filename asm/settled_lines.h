@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "asm/expr.h"
-#include "asm/isa.h"
 #include "asm/source.h"
 #include "asm/symbol_table.h"
 
@@ -33,10 +32,11 @@ namespace zlas {
 
 class Assembly;
 
-// A value known and without a tree: what a settled line may read or give.
+// A value known, absolute or an offset in one of the module's segments,
+// naming no symbol record and holding no tree: what a settled line may
+// read or give.
 struct PlainValue {
   uint16_t offset = 0;
-  uint16_t symbol = 0;
   Base base = Base::Absolute;
 };
 
@@ -86,7 +86,7 @@ class SettledLines {
     int column;       // where the name stands
     PlainValue value;
     uint8_t radix;
-    Dialect dialect;
+    uint8_t dialect;
     uint16_t reads;  // the next as many of reads_
   };
 
