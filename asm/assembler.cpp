@@ -246,7 +246,7 @@ bool Passes::may_settle(const SourceLine& written) const {
 // noted when nothing was said about it.
 void Passes::note_statement(const SourceLine& line) {
   const int messages = a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count();
-  trace_.clear();
+  trace_.clear(a_.symbols.all().size());
   a_.trace = &trace_;
   process_statement(line.text, 1, line);
   a_.trace = nullptr;

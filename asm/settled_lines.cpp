@@ -47,12 +47,14 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
   if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
       s.label_form != LabelForm::Plain)
     return;
-  // The statement defined its name, here and now, to a plain value.
-  const Symbol* sym = a.symbols.find(s.label_token());
+  // The statement defined its name, here and now, to a plain value. A
+  // symbol it entered is that name.
+  const Token& name = s.label_token();
+  const Symbol* sym = a.symbols.all().size() > trace.symbols_before() ? &a.symbols.all().back() : a.symbols.find(name);
   PlainValue value;
   if (!sym || sym->kind != SymbolKind::Label || sym->defined_pass != 1 || !sym->spelled ||
-      sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.context != -1 ||
-      !plain(sym->value, value))
+      sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.column != name.column ||
+      sym->declared.context != -1 || !plain(sym->value, value))
     return;
   if (trace.reads().size() > UINT16_MAX) return;
   equs_.push_back(Equ{static_cast<uint32_t>(line), static_cast<uint32_t>(a.symbols.index_of(*sym)),

@@ -42,13 +42,17 @@ struct PlainValue {
 
 // What the first pass's evaluation of one statement read: each symbol with
 // its value, or, where it read anything else (`$`, an external, a name of
-// no value yet), spoiled.
+// no value yet), spoiled. A statement whose reads are not spoiled entered
+// no symbol but the one it defines (a name read first is of no value yet).
 class ReadTrace {
  public:
-  void clear() {
+  // A statement begins, with `symbols` in the table.
+  void clear(size_t symbols) {
     reads_.clear();
     spoiled_ = false;
+    symbols_before_ = symbols;
   }
+  size_t symbols_before() const { return symbols_before_; }
   void read(uint32_t index, const Symbol& s);
   void spoil() { spoiled_ = true; }
   bool spoiled() const { return spoiled_; }
@@ -62,6 +66,7 @@ class ReadTrace {
  private:
   std::vector<Read> reads_;
   bool spoiled_ = false;
+  size_t symbols_before_ = 0;
 };
 
 class SettledLines {

@@ -116,15 +116,6 @@ int SourceSet::load(const std::string& path) {
   return static_cast<int>(files_.size() - 1);
 }
 
-std::string_view SourceSet::line(int file, int line) const {
-  const SourceFile& f = *files_[static_cast<size_t>(file)];
-  const size_t i = static_cast<size_t>(line - 1);
-  const size_t start = f.line_starts[i];
-  size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
-  while (end > start && (f.text[end - 1] == '\n' || f.text[end - 1] == '\r')) --end;
-  return std::string_view(f.text).substr(start, end - start);
-}
-
 int SourceSet::add_context(ContextKind kind, std::string name, const Position& at) {
   contexts_.push_back(Context{kind, std::move(name), at});
   return static_cast<int>(contexts_.size() - 1);

@@ -51,8 +51,18 @@ class SourceSet {
   bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
   size_t file_count() const { return files_.size(); }
   size_t line_count(int file) const { return files_[static_cast<size_t>(file)]->line_starts.size(); }
-  // Line `line` (1-based) without its end-of-line characters.
-  std::string_view line(int file, int line) const;
+  // Line `line` (1-based) without its end-of-line characters. A line runs
+  // to the next one's start, so it ends in at most one line end (LF, CR LF
+  // or CR), or none at the end of the text.
+  std::string_view line(int file, int line) const {
+    const SourceFile& f = *files_[static_cast<size_t>(file)];
+    const size_t i = static_cast<size_t>(line - 1);
+    const size_t start = f.line_starts[i];
+    size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
+    if (end > start && f.text[end - 1] == '\n') --end;
+    if (end > start && f.text[end - 1] == '\r') --end;
+    return std::string_view(f.text).substr(start, end - start);
+  }
 
   int add_context(ContextKind kind, std::string name, const Position& at);
   const Context& context(int index) const { return contexts_[static_cast<size_t>(index)]; }
