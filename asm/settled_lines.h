@@ -4,7 +4,7 @@
 // The first pass notes, for each line of the main source read at the top
 // level as a single statement, in a true conditional, outside any body
 // being collected and any .COMMENT block, and with no message about it:
-//   - an empty statement: a blank line or a comment;
+//   - an empty statement: a blank line or a comment (in radix 10);
 //   - `name EQU value` whose value is known and plain (a number or an offset
 //     into one of the module's segments), read from numbers and from names
 //     that held such values (no `$`, no external, no common block), with
@@ -14,8 +14,8 @@
 // the same radix and dialect), takes it as settled when reading it again
 // could only do what the first pass did: every name the value read holds
 // the value it held then (so the value is the same), and the name defined
-// is still the first pass's label of that value (so no phase error, no
-// second definition). Then all that reading the line again would change is
+// is still the first pass's label of that value, not yet defined in this
+// pass (so no phase error, no second definition). Then all that reading the line again would change is
 // the statement's position and, for an EQU, the name's definition by this
 // pass at this line: that is what taking it does. Any other line, or one
 // whose state differs, is read again as every line is.
