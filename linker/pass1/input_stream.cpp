@@ -171,15 +171,22 @@ uint64_t InputStream::size() {
   return held_;
 }
 
-size_t InputStream::read(uint8_t* out, size_t n) {
-  if (n == 0) return 0;
-  fill(pos_ + n);
-  if (pos_ >= held_) return 0;
-  size_t avail = static_cast<size_t>(held_ - pos_);
-  if (n > avail) n = avail;
-  std::memcpy(out, data_.get() + pos_, n);
-  pos_ += n;
-  return n;
+size_t InputStream::read_on(uint8_t* out, size_t n) {
+  size_t got = 0;
+  const uint8_t* bytes = take(n, got);
+  if (got) std::memcpy(out, bytes, got);
+  return got;
+}
+
+const uint8_t* InputStream::take(size_t n, size_t& got) {
+  got = 0;
+  if (n == 0) return nullptr;
+  if (!held_at_pos(n)) fill(pos_ + n);
+  if (pos_ >= held_) return nullptr;
+  got = std::min(n, static_cast<size_t>(held_ - pos_));
+  const uint8_t* bytes = data_.get() + pos_;
+  pos_ += got;
+  return bytes;
 }
 
 }  // namespace linker

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,7 +63,22 @@ class InputStream {
   void seek(uint64_t pos) { pos_ = pos; }
 
   // Copies up to n bytes to out and returns how many there were.
-  size_t read(uint8_t* out, size_t n);
+  size_t read(uint8_t* out, size_t n) {
+    if (const uint8_t* held = held_at_pos(n)) {
+      std::memcpy(out, held, n);
+      pos_ += n;
+      return n;
+    }
+    return read_on(out, n);
+  }
+  // The next n bytes when the stream holds them all already (nothing is read
+  // and the position stays); else null.
+  const uint8_t* peek_held(size_t n) const { return held_at_pos(n); }
+  void skip(size_t n) { pos_ += n; }
+  // Reads as read() does, but leaves the bytes where the stream holds them:
+  // `got` tells how many there were, and the bytes stay valid until the
+  // stream reads again.
+  const uint8_t* take(size_t n, size_t& got);
   // One byte, or -1 at the end of the file.
   int get() {
     if (pos_ < held_ || fill(pos_ + 1)) return data_[pos_++];
@@ -87,6 +103,12 @@ class InputStream {
 
  private:
   InputStream() = default;
+  // The n bytes at the position, when all of them are held already; else null.
+  const uint8_t* held_at_pos(size_t n) const {
+    return n != 0 && pos_ <= held_ && n <= held_ - pos_ ? data_.get() + pos_ : nullptr;
+  }
+  // read() of bytes not all held yet: reads the file on as far as they reach.
+  size_t read_on(uint8_t* out, size_t n);
   // Reads blocks from the file until `end` bytes are held or the file ends;
   // true when `end` bytes are held.
   bool fill(uint64_t end);

@@ -207,7 +207,12 @@ void load_module(LinkContext& ctx, uint32_t offset) {
         ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);
         return;
       case code::kLiteral:
-        for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
+        if (const uint8_t* bytes = ctx.input_stream->peek_held(lo + 1u)) {
+          emit_bytes(ctx, bytes, lo + 1u);
+          ctx.input_stream->skip(lo + 1u);
+        } else {
+          for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
+        }
         break;
       case code::kExpression:
       case code::kSmallConstant:
