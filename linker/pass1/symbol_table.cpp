@@ -64,7 +64,7 @@ void SymbolTable::grow_index() { rebuild_index(index_.empty() ? kFirstIndexSlots
 
 void SymbolTable::reserve(size_t count) {
   size_t slots = index_.empty() ? kFirstIndexSlots : index_.size();
-  while (slots / 2 < count) {
+  while (slots / 4 * 3 < count) {
     if (slots > SIZE_MAX / 4) return;
     slots *= 2;
   }
@@ -86,7 +86,7 @@ SymbolEntry* SymbolTable::find_or_add(const Name8& name, bool& created) {
   created = false;
   uint64_t key = key_of(name);
   try {
-    if (2 * (count_ + 1) > index_.size()) grow_index();
+    if (4 * (count_ + 1) > 3 * index_.size()) grow_index();
     size_t slot = slot_of(key);
     if (index_[slot]) return index_[slot];
     if (used_in_chunk_ == chunk_entries_) {

@@ -82,8 +82,9 @@ class SymbolTable {
  private:
   // Names are unique in the table, so an index keyed on the eight name bytes
   // finds exactly what a walk of the name's hash chain would find. The index
-  // is open-addressed (linear probing, at most half full) and the entries are
-  // taken from chunks that never move.
+  // is open-addressed (linear probing, at most three quarters full; a slot
+  // holds the entry, whose name is the key) and the entries are taken from
+  // chunks that never move.
   // The name's bytes up to the first NUL, in one word (the bytes behind it
   // are zero).
   static uint64_t key_of(const Name8& name) {

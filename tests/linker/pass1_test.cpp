@@ -38,10 +38,10 @@ using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
 // The input list as text: "F name" for a file, "M offset" for a module.
-std::vector<std::string> describe(const std::vector<InputEntry>& list) {
+std::vector<std::string> describe(const linker::LinkContext& ctx) {
   std::vector<std::string> out;
-  for (const InputEntry& e : list)
-    out.push_back(e.kind == InputEntry::kFile ? "F " + std::string(e.file_name)
+  for (const InputEntry& e : ctx.input_list)
+    out.push_back(e.kind == InputEntry::kFile ? "F " + ctx.input_files[e.file].name
                                               : "M " + std::to_string(e.module_offset));
   return out;
 }
@@ -84,8 +84,8 @@ TEST_F(Pass1Files, ModulesOfOneFileAreListedAtTheirOffsets) {
 
   Pass1Context p(false);
   EXPECT_EQ(linker::run_link(p.ctx, {prog, lib}), 0) << p.messages();
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
-                                                                  "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
+                                                       "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
 }
 
 TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
@@ -114,7 +114,7 @@ TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
     const std::string path = put("one.o", object_file({a}, c.trailing));
     Pass1Context p;
     EXPECT_EQ(linker::pass1_file(p.ctx, path), 0);
-    EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+    EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
     EXPECT_EQ(p.ctx.code_size, 4);
     EXPECT_EQ(p.messages(), "");
     EXPECT_EQ(p.ctx.input_stream, nullptr);  // closed
@@ -136,8 +136,7 @@ TEST_F(Pass1Files, ModuleLengthDecidesWhereTheNextHeaderIsRead) {
 
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list),
-            (std::vector<std::string>{"F " + path, "M 0", "M " + std::to_string(real + 16)}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0", "M " + std::to_string(real + 16)}));
   ASSERT_NE(p.find("b"), nullptr);
   EXPECT_EQ(p.sym("b").value, 2);
 }
@@ -154,7 +153,7 @@ TEST_F(Pass1Files, ZerosAtTheModuleLengthEndTheFileAfterTheFirstModule) {
 
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
   EXPECT_EQ(p.find("b"), nullptr);
 }
 
@@ -296,7 +295,7 @@ TEST_F(Pass1Files, RootSymbolModuleContributesSymbolsAndRootSizesOnly) {
 
   Pass1Context p(false);
   EXPECT_EQ(linker::run_link(p.ctx, {po, pr}), 0) << p.messages();
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + po, "M 0", "F " + pr}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + po, "M 0", "F " + pr}));
   EXPECT_EQ(p.ctx.output_extension, ".ovr");
   EXPECT_EQ(p.ctx.output_name, box.path("prog.ovr").string());
   EXPECT_EQ(p.ctx.root_code_size, 0x0200);
@@ -318,7 +317,7 @@ TEST_F(Pass1Files, RootSizesBeforeTheOutputIsChosen) {
   const std::string path = put("mixed.o", object_file({m, r1, r2}));
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
   EXPECT_EQ(p.ctx.code_size, 7);
   EXPECT_EQ(p.ctx.data_size, 0);
   EXPECT_EQ(p.ctx.root_code_size, 4);
