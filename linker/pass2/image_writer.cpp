@@ -61,24 +61,6 @@ void store_byte(LinkContext& ctx, uint16_t b) {
   ctx.pc = static_cast<uint16_t>(ctx.pc + 1);
 }
 
-void emit_bytes(LinkContext& ctx, const uint8_t* bytes, size_t n) {
-  // A run that lies within one page held in memory is stored in one piece:
-  // the buffer's stamp is the clock of its last byte, as byte by byte.
-  const int32_t pos = ctx.out_pos;
-  if (n > 0 && static_cast<uint32_t>(pos) < ctx.output_size && ctx.output_size - pos >= n &&
-      (pos & (kPageSize - 1)) + n <= static_cast<size_t>(kPageSize)) {
-    if (PageBuffer* buffer = ctx.page_table[pos >> 10].buffer) {
-      std::memcpy(buffer->data + (pos & (kPageSize - 1)), bytes, n);
-      ctx.out_pos = pos + static_cast<int32_t>(n);
-      buffer->stamp = static_cast<uint16_t>(ctx.use_clock + n - 1);
-      ctx.use_clock = static_cast<uint16_t>(ctx.use_clock + n);
-      ctx.pc = static_cast<uint16_t>(ctx.pc + n);
-      return;
-    }
-  }
-  for (size_t i = 0; i < n; ++i) emit_byte(ctx, bytes[i]);
-}
-
 namespace {
 
 void load_page(LinkContext& ctx, PageBuffer* buffer) {

@@ -40,8 +40,26 @@ inline void emit_word(LinkContext& ctx, uint16_t w) {
   emit_byte(ctx, static_cast<uint16_t>(w & 0xFF));
   emit_byte(ctx, static_cast<uint16_t>(w >> 8));
 }
-// Stores n bytes as n calls of emit_byte would.
-void emit_bytes(LinkContext& ctx, const uint8_t* bytes, size_t n);
+// Stores n bytes as n calls of emit_byte would. A run that lies within one
+// page held in memory is stored in one piece: the buffer's stamp is the clock
+// of its last byte, as byte by byte.
+inline void emit_bytes(LinkContext& ctx, const uint8_t* bytes, size_t n) {
+  const int32_t pos = ctx.out_pos;
+  const size_t in_page = static_cast<size_t>(pos & (kPageSize - 1));
+  PageBuffer* buffer = n > 0 && static_cast<uint32_t>(pos) < ctx.output_size && ctx.output_size - pos >= n &&
+                               in_page + n <= static_cast<size_t>(kPageSize)
+                           ? ctx.page_table[pos >> 10].buffer
+                           : nullptr;
+  if (!buffer) {
+    for (size_t i = 0; i < n; ++i) emit_byte(ctx, bytes[i]);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) buffer->data[in_page + i] = bytes[i];
+  ctx.out_pos = pos + static_cast<int32_t>(n);
+  buffer->stamp = static_cast<uint16_t>(ctx.use_clock + n - 1);
+  ctx.use_clock = static_cast<uint16_t>(ctx.use_clock + n);
+  ctx.pc = static_cast<uint16_t>(ctx.pc + n);
+}
 PageBuffer* page_buffer(LinkContext& ctx, int32_t pos);
 void flush_image(LinkContext& ctx);
 // Closes the image and puts it in place of any earlier file of its name.

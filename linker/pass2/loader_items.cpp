@@ -136,13 +136,11 @@ struct PendingExpression {
   uint16_t a;
 };
 
-}  // namespace
-
 // Expressions nest to any depth, so they are evaluated with a stack of the
 // pending ones rather than by recursion; operands are still read and
 // evaluated in stream order, and an operator is applied (or refused) once
 // its operands have been read.
-uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+uint16_t read_expression(LinkContext& ctx, uint8_t first) {
   std::vector<PendingExpression> pending;
   uint8_t byte = first;
   for (;;) {
@@ -171,6 +169,14 @@ uint16_t read_operand(LinkContext& ctx, uint8_t first) {
     }
     byte = next_byte(ctx);
   }
+}
+
+}  // namespace
+
+uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+  // Most operands are no expression: they are read without the stack.
+  if (group(first) != code::kExpression) return read_leaf(ctx, first);
+  return read_expression(ctx, first);
 }
 
 void load_module(LinkContext& ctx, uint32_t offset) {
