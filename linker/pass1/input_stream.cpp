@@ -17,6 +17,8 @@ namespace {
 // A block: what one read asks for, the front of a windowed file, and the
 // least its window holds.
 constexpr size_t kBlockSize = 65536;
+// What a read of the window after a jump asks for at least.
+constexpr size_t kJumpRead = 4096;
 
 }  // namespace
 
@@ -186,14 +188,19 @@ void InputStream::fill_window(uint64_t at, size_t n) {
     data_.reset(data);
     capacity_ = capacity;
   }
+  // A read that goes on from the window reads as much as the window holds,
+  // so that the reads that follow find their bytes in it. After a jump (a
+  // read behind the window or far ahead of it) only what the read needs and
+  // a little more is read, so that a walk that goes back and forth across a
+  // large file reads little at each step.
+  const size_t room = capacity_ - kBlockSize;
+  const bool goes_on = !window_ || (at >= window_start_ && at - window_start_ <= window_held_ + kBlockSize);
+  const size_t want = goes_on ? room : std::min(room, std::max(n, kJumpRead));
   window_ = data_.get() + kBlockSize;
   window_start_ = at;
   window_held_ = 0;
-  // As much as the window holds is read, so that the reads that follow
-  // find their bytes in it.
-  const size_t room = capacity_ - kBlockSize;
   while (window_held_ < n) {
-    const size_t asked = room - window_held_;
+    const size_t asked = want - window_held_;
     bool error = false;
     const size_t got = read_block(window_ + window_held_, asked, error, at + window_held_);
     window_held_ += got;

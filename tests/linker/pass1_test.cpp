@@ -395,6 +395,43 @@ TEST_F(Pass1Files, InputStreamReadsAcrossBlocksAndSeeksFreely) {
   EXPECT_EQ(in->size(), bytes.size());
 }
 
+// A regular file larger than a block is read by position beyond its first
+// block: reads that jump back and forth across it, short and long, across the
+// first block's end and up to the file's end, each find the file's bytes.
+TEST_F(Pass1Files, InputStreamReadsALargeFileInAnyOrder) {
+  Bytes bytes(5 * 65536 + 123);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 13 + i / 4093) & 0xFF);
+  const std::string path = put("large.bin", bytes);
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(path);
+  ASSERT_NE(in, nullptr);
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  for (int step = 0; step < 400; ++step) {
+    // Mostly short reads near the last one, now and then a jump or a long read.
+    const uint64_t at =
+        step % 5 == 0 ? next(bytes.size() + 100) : std::min<uint64_t>(in->tell() + next(3000), bytes.size() + 10);
+    const size_t n = step % 7 == 0 ? static_cast<size_t>(next(150000)) + 1 : static_cast<size_t>(next(40)) + 1;
+    SCOPED_TRACE(testing::Message() << "step " << step << ": " << n << " bytes at " << at);
+    in->seek(at);
+    std::vector<uint8_t> got(n, 0xEE);
+    const size_t expected = at >= bytes.size() ? 0 : std::min<size_t>(n, bytes.size() - at);
+    // Every third step reads in one piece, the others a byte at a time.
+    size_t k = 0;
+    if (step % 3 == 0) {
+      k = in->read(got.data(), n);
+    } else {
+      for (int c; k < n && (c = in->get()) >= 0; ++k) got[k] = static_cast<uint8_t>(c);
+    }
+    ASSERT_EQ(k, expected);
+    EXPECT_EQ(in->tell(), at + expected);
+    for (size_t i = 0; i < expected; ++i) ASSERT_EQ(got[i], bytes[at + i]) << i;
+  }
+  EXPECT_EQ(in->size(), bytes.size());
+}
+
 TEST_F(Pass1Files, InputStreamOpening) {
   const std::string empty = put("empty.o", Bytes{});
   std::unique_ptr<linker::InputStream> in = linker::InputStream::open(empty);
