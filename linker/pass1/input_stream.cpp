@@ -190,8 +190,8 @@ void InputStream::fill_window(uint64_t at, size_t n) {
   }
   // A read that goes on from the window reads as much as the window holds,
   // so that the reads that follow find their bytes in it. After a jump (a
-  // read behind the window or far ahead of it) only what the read needs and
-  // a little more is read, so that a walk that goes back and forth across a
+  // read behind the window or far ahead of it) only what the read needs, at
+  // least a page, is read, so that a walk that goes back and forth across a
   // large file reads little at each step.
   const size_t room = capacity_ - kBlockSize;
   const bool goes_on = !window_ || (at >= window_start_ && at - window_start_ <= window_held_ + kBlockSize);
