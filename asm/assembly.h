@@ -82,7 +82,7 @@ class Assembly final : public EvalEnv, public Vocabulary {
   Directive directive(std::string_view upper_word) const override { return syntax->directive(upper_word); }
   bool is_mnemonic(std::string_view upper_word) const override { return zlas::is_mnemonic(dialect, upper_word); }
   bool is_macro(std::string_view upper_word) const override {
-    return blocks.macros.count(std::string(upper_word)) != 0;
+    return blocks.macros.find(upper_word) != blocks.macros.end();
   }
 
   // Messages about the statement in hand.

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,8 +36,16 @@ struct Collecting {
   Position at;
 };
 
+// The macros by their upper-case names, looked up without a copy of the
+// name asked for, by the lexer's name hash.
+struct MacroNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return chars::name_hash(name); }
+};
+using MacroTable = std::unordered_map<std::string, MacroDef, MacroNameHash, std::equal_to<>>;
+
 struct Blocks {
-  std::unordered_map<std::string, MacroDef> macros;  // by upper-case name
+  MacroTable macros;  // by upper-case name
   std::optional<Collecting> collecting;
   bool exiting_macro = false;  // an EXITM is ending an expansion
   LocalNames local_names;

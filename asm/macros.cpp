@@ -2,7 +2,6 @@
 #include "asm/macros.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "asm/characters.h"
 #include "asm/lexer.h"
@@ -19,11 +18,58 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-size_t NameHash::operator()(std::string_view name) const { return chars::name_hash(name); }
+void NameIndex::clear() {
+  entries_.clear();
+  slots_.clear();
+}
 
-bool NameEqual::operator()(std::string_view a, std::string_view b) const { return chars::same_word(a, b); }
+int32_t NameIndex::find(std::string_view name, uint32_t hash) const {
+  if (slots_.empty()) {
+    for (size_t k = 0; k < entries_.size(); ++k)
+      if (entries_[k].hash == hash && chars::same_word(entries_[k].name, name)) return static_cast<int32_t>(k);
+    return -1;
+  }
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const Entry& e = entries_[static_cast<size_t>(slots_[i] - 1)];
+    if (e.hash == hash && chars::same_word(e.name, name)) return slots_[i] - 1;
+  }
+  return -1;
+}
+
+void NameIndex::index(size_t entry) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = entries_[entry].hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = static_cast<int32_t>(entry + 1);
+}
+
+size_t NameIndex::add(std::string_view name) {
+  const uint32_t hash = chars::name_hash(name);
+  if (const int32_t k = find(name, hash); k >= 0) return static_cast<size_t>(k);
+  entries_.push_back(Entry{hash, std::string(name)});
+  if (entries_.size() > kSearchedInTurn) {
+    if (entries_.size() * 2 > slots_.size()) {
+      slots_.assign(std::max<size_t>(32, slots_.size() * 2), 0);
+      for (size_t k = 0; k < entries_.size(); ++k) index(k);
+    } else {
+      index(entries_.size() - 1);
+    }
+  }
+  return entries_.size() - 1;
+}
+
+void LocalMap::set(std::string_view name, std::string unique) {
+  const size_t k = names_.add(name);
+  if (k == unique_.size()) {
+    unique_.push_back(std::move(unique));
+  } else {
+    unique_[k] = std::move(unique);
+  }
+}
 
 std::string_view strip_macro_comment(std::string_view line) {
+  if (line.find(';') == std::string_view::npos) return line;
   QuoteScanner strings;
   for (size_t i = 0; i < line.size(); ++i) {
     if (strings.take(line, i)) continue;
@@ -35,6 +81,10 @@ std::string_view strip_macro_comment(std::string_view line) {
 }
 
 void Body::push_back(BodyLine line) {
+  if (lines_.empty()) {  // most bodies are short: room for them at once
+    lines_.reserve(4);
+    names_.reserve(8);
+  }
   const std::string_view text = strip_macro_comment(line.text);
   Cut cut;
   cut.length = static_cast<uint32_t>(text.size());
@@ -50,6 +100,7 @@ void Body::push_back(BodyLine line) {
       Name n;
       n.begin = static_cast<uint32_t>(i);
       n.end = static_cast<uint32_t>(j);
+      n.hash = chars::name_hash(text.substr(i, j - i));
       n.in_string = strings.in_string();
       n.joined_before = i > 0 && text[i - 1] == '&';
       n.joined_after = j < text.size() && text[j] == '&';
@@ -61,21 +112,20 @@ void Body::push_back(BodyLine line) {
     ++i;
   }
   cut.end_name = static_cast<uint32_t>(names_.size());
-  cuts_.push_back(cut);
-  lines_.push_back(std::move(line));
+  lines_.push_back(Line{std::move(line), cut});
 }
 
 void Body::set_params(const std::vector<std::string>& params) {
-  param_index_.clear();
-  for (size_t p = 0; p < params.size(); ++p) param_index_.emplace(params[p], static_cast<int32_t>(p));
-  if (param_index_.empty()) return;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    Cut& cut = cuts_[i];
-    for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
+  param_names_.clear();
+  param_at_.clear();
+  for (size_t p = 0; p < params.size(); ++p)
+    if (param_names_.add(params[p]) == param_at_.size()) param_at_.push_back(static_cast<int32_t>(p));
+  if (param_names_.empty()) return;
+  for (Line& l : lines_) {
+    for (uint32_t k = l.cut.first_name; k < l.cut.end_name; ++k) {
       Name& n = names_[k];
-      const auto p = param_index_.find(std::string_view(lines_[i].text).substr(n.begin, n.end - n.begin));
-      n.param = p == param_index_.end() ? -1 : p->second;
-      if (n.param >= 0) cut.has_params = true;
+      n.param = param(std::string_view(l.line.text).substr(n.begin, n.end - n.begin), n.hash);
+      if (n.param >= 0) l.cut.has_params = true;
     }
   }
 }
@@ -84,35 +134,36 @@ void Body::set_params(const std::vector<std::string>& params) {
 // the one before it is the last character written, which may also be the
 // last of the name replaced just before.
 void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& locals, std::string& out) const {
-  static const std::string kEmpty;
-  const std::string& text = lines_[i].text;
-  const Cut& cut = cuts_[i];
-  out.clear();
+  const std::string& text = lines_[i].line.text;
+  const Cut& cut = lines_[i].cut;
   if (!cut.has_params && locals.empty()) {
-    out.append(text, 0, cut.length);
+    out.assign(text.data(), cut.length);
     return;
   }
+  out.clear();
   size_t from = 0;
   for (uint32_t k = cut.first_name; k < cut.end_name; ++k) {
     const Name& n = names_[k];
-    const std::string* r = nullptr;
+    std::string_view r;  // what replaces the name: a parameter without an argument, nothing
     if (n.param >= 0) {
-      r = static_cast<size_t>(n.param) < args.size() ? &args[static_cast<size_t>(n.param)] : &kEmpty;
-    } else if (!locals.empty()) {
-      const auto l = locals.find(std::string_view(text).substr(n.begin, n.end - n.begin));
-      if (l != locals.end()) r = &l->second;
+      if (static_cast<size_t>(n.param) < args.size()) r = args[static_cast<size_t>(n.param)];
+    } else if (const std::string* local =
+                   locals.empty() ? nullptr
+                                  : locals.find(std::string_view(text).substr(n.begin, n.end - n.begin), n.hash)) {
+      r = *local;
+    } else {
+      continue;
     }
-    if (!r) continue;
-    out.append(text, from, n.begin - from);
+    out.append(text.data() + from, n.begin - from);
     if (n.joined_before && !out.empty() && out.back() == '&') out.pop_back();
-    if (out.size() + r->size() > kMaxLineLength) {
-      out.append(*r, 0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength));
+    if (out.size() + r.size() > kMaxLineLength) {
+      out.append(r.substr(0, kMaxLineLength + 1 - std::min(out.size(), kMaxLineLength)));
       return;
     }
-    out += *r;
+    out.append(r);
     from = n.joined_after ? n.end + 1 : n.end;
   }
-  out.append(text, from, cut.length - from);
+  out.append(text.data() + from, cut.length - from);
 }
 
 // The argument in hand is `current` and then the characters from `start`
@@ -121,6 +172,7 @@ std::vector<std::string> split_arguments(std::string_view text) {
   std::vector<std::string> args;
   text = trim(text);
   if (text.empty()) return args;
+  args.reserve(4);  // most lists are short: room for them at once
   std::string current;
   size_t start = 0;
   int angle = 0, paren = 0;
@@ -144,22 +196,33 @@ std::vector<std::string> split_arguments(std::string_view text) {
       continue;
     }
     if (c == ';') break;
-    if (c == '<') {
-      if (angle++ == 0 && trim(current).empty() && trim(text.substr(start, i - start)).empty()) {
-        bracketed = true;
-        current.clear();
-        start = i + 1;
-      }
-    } else if (c == '>' && angle > 0) {
-      if (--angle == 0 && bracketed) drop(i);
-    } else if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos)) {
-      strings.take(text, i);  // inside <...> too, so that a '>' in a string stays text; a lone quote there is text
-    } else if (angle == 0 && c == '(') {
-      ++paren;
-    } else if (angle == 0 && c == ')' && paren > 0) {
-      --paren;
-    } else if (angle == 0 && paren == 0 && c == ',') {
-      finish(i);
+    switch (c) {
+      case '<':
+        if (angle++ == 0 && trim(current).empty() && trim(text.substr(start, i - start)).empty()) {
+          bracketed = true;
+          current.clear();
+          start = i + 1;
+        }
+        break;
+      case '>':
+        if (angle > 0 && --angle == 0 && bracketed) drop(i);
+        break;
+      case '\'':
+      case '"':
+        // Inside <...> too, so that a '>' in a string stays text; a lone quote there is text.
+        if (QuoteScanner::opens(text, i) && (angle == 0 || text.find(c, i + 1) != std::string_view::npos))
+          strings.take(text, i);
+        break;
+      case '(':
+        if (angle == 0) ++paren;
+        break;
+      case ')':
+        if (angle == 0 && paren > 0) --paren;
+        break;
+      case ',':
+        if (angle == 0 && paren == 0) finish(i);
+        break;
+      default: break;
     }
   }
   finish(i);
@@ -178,9 +241,18 @@ std::string LocalNames::make(const SourceSet& sources) {
   if (next_ < made_.size()) return made_[next_++];
   std::string name;
   do {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "??%04llX", static_cast<unsigned long long>(counter_++));
-    name = digits;
+    // ?? and the count in upper-case hex, at least four digits.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[2 + 16];
+    size_t n = sizeof digits;
+    uint64_t v = counter_++;
+    do {
+      digits[--n] = kHex[v & 15];
+      v >>= 4;
+    } while (v != 0 || sizeof digits - n < 4);
+    digits[--n] = '?';
+    digits[--n] = '?';
+    name.assign(digits + n, sizeof digits - n);
   } while (sources.writes_name(name));
   made_.push_back(name);
   ++next_;
@@ -188,7 +260,7 @@ std::string LocalNames::make(const SourceSet& sources) {
 }
 
 void Expansion::add_local(const std::string& name, std::string unique) {
-  if (!body->is_param(name)) locals_[name] = std::move(unique);
+  if (!body->is_param(name)) locals_.set(name, std::move(unique));
 }
 
 bool Expansion::next_line(std::string& text, Position& at, uint64_t& steps, uint64_t limit) {

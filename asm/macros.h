@@ -13,9 +13,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "asm/characters.h"
 #include "asm/source.h"
 
 namespace zlas {
@@ -26,20 +26,51 @@ struct BodyLine {
 };
 
 // Parameter and LOCAL names are the same in any case: kept in upper case
-// and looked up as written, each letter taken as its upper case.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const;
+// and looked up as written by their hash (the lexer's, `chars::name_hash`),
+// each letter taken as its upper case. A few names are searched in turn;
+// more get an open-addressed index of (entry) slots, at most half full.
+class NameIndex {
+ public:
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  void clear();
+  // The entry of `name` (upper case), made if it has none yet.
+  size_t add(std::string_view name);
+  // The entry of the name spelled `name`, of hash `hash`, or -1.
+  int32_t find(std::string_view name, uint32_t hash) const;
+
+ private:
+  struct Entry {
+    uint32_t hash;
+    std::string name;
+  };
+  static constexpr size_t kSearchedInTurn = 8;
+  void index(size_t entry);
+
+  std::vector<Entry> entries_;
+  std::vector<int32_t> slots_;  // entry + 1, 0 empty; a power of two
 };
-struct NameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
-};
-template <typename T>
-using NameMap = std::unordered_map<std::string, T, NameHash, NameEqual>;
 
 // What the LOCAL names of one iteration stand for.
-using LocalMap = NameMap<std::string>;
+class LocalMap {
+ public:
+  bool empty() const { return names_.empty(); }
+  void clear() {
+    names_.clear();
+    unique_.clear();
+  }
+  // `name` (upper case) stands for `unique` from now on.
+  void set(std::string_view name, std::string unique);
+  // What the name spelled `name`, of hash `hash`, stands for, if anything.
+  const std::string* find(std::string_view name, uint32_t hash) const {
+    const int32_t k = names_.find(name, hash);
+    return k < 0 ? nullptr : &unique_[static_cast<size_t>(k)];
+  }
+
+ private:
+  NameIndex names_;
+  std::vector<std::string> unique_;  // by entry
+};
 
 // The lines of a macro, REPT, IRP or IRPC body. A name is replaced where it
 // stands as a whole name outside strings, and anywhere it is joined to text
@@ -53,12 +84,12 @@ class Body {
   // The parameters (upper case): a name that spells one stands for its
   // argument, the first parameter of a name counting.
   void set_params(const std::vector<std::string>& params);
-  bool is_param(std::string_view name) const { return param_index_.find(name) != param_index_.end(); }
+  bool is_param(std::string_view name) const { return param(name, chars::name_hash(name)) >= 0; }
 
   size_t size() const { return lines_.size(); }
   bool empty() const { return lines_.empty(); }
-  const BodyLine& operator[](size_t i) const { return lines_[i]; }
-  const BodyLine& back() const { return lines_.back(); }
+  const BodyLine& operator[](size_t i) const { return lines_[i].line; }
+  const BodyLine& back() const { return lines_.back().line; }
 
   // Line `i` with the parameters replaced by `args` (a parameter without
   // an argument by nothing) and the names of `locals` by theirs, into
@@ -70,6 +101,7 @@ class Body {
   struct Name {
     uint32_t begin = 0;  // in the line's text
     uint32_t end = 0;
+    uint32_t hash = 0;           // chars::name_hash of its spelling
     int32_t param = -1;          // the parameter it spells, if any
     bool in_string = false;      // replaced only when joined by `&`
     bool joined_before = false;  // an `&` just before it
@@ -82,10 +114,20 @@ class Body {
     bool has_params = false;  // a name of it spells a parameter
   };
 
-  std::vector<BodyLine> lines_;
-  std::vector<Cut> cuts_;
+  struct Line {
+    BodyLine line;
+    Cut cut;
+  };
+  // The first parameter spelled `name`, or -1.
+  int32_t param(std::string_view name, uint32_t hash) const {
+    const int32_t k = param_names_.find(name, hash);
+    return k < 0 ? -1 : param_at_[static_cast<size_t>(k)];
+  }
+
+  std::vector<Line> lines_;
   std::vector<Name> names_;
-  NameMap<int32_t> param_index_;
+  NameIndex param_names_;
+  std::vector<int32_t> param_at_;  // by entry of param_names_: the first parameter of that name
 };
 
 struct MacroDef {

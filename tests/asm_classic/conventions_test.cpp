@@ -163,6 +163,20 @@ const Convention kMacros[] = {
     {"NestedCalls", "IN2\tMACRO V\n\tDB V\n\tENDM\nOUT2\tMACRO V\n\tIN2 V\n\tIN2 %V+1\n\tENDM\n\tOUT2 5\n", {5, 6}},
     {"MacroNameInColumnOneWithoutColon", "PUTC\tMACRO C\n\tMVI E,C\n\tENDM\n\tPUTC 'x'\n", {0x1E, 'x'}},
     {"MacroCalledFromRepeat", "M\tMACRO V\n\tDB V\n\tENDM\nI\tSET 0\n\tREPT 3\nI\tSET I+1\n\tM I\n\tENDM\n", {1, 2, 3}},
+    // More parameters and LOCAL names than a macro usually has, a parameter
+    // named twice (the first counts), a LOCAL statement after lines that use
+    // the names of the first, names written in either case.
+    {"ManyParametersAndLocalNames",
+     "M\tMACRO A,B,C,D,E,F,G,H,I,J,A\n\tLOCAL L1,L2,L3,L4,L5,L6,L7,L8,L9,L10\nL10:\tDB J,I,H,G,F,E,D,C,B,a\n"
+     "l1:\tDW L10,L1\n\tLOCAL L11\nL11:\tDW l11\n\tDB j\n\tENDM\n\tM 1,2,3,4,5,6,7,8,9,10,11\n",
+     {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0x00, 0x01, 0x0A, 0x01, 0x0E, 0x01, 10}},
+    {"ParameterAndLocalNameInEitherCase",
+     "M\tMACRO Val\n\tLOCAL Lbl\nlbl:\tDB val,VAL\n\tDW LBL\n\tENDM\n\tM 3\n",
+     {3, 3, 0x00, 0x01}},
+    {"TwentyLocalNamesInEachCall",
+     "M\tMACRO\n\tLOCAL A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12,A13,A14,A15,A16,A17,A18,A19,A20\nA1:\tDB 1\na20:\tDB "
+     "2\n\tDW A20,a1\n\tENDM\n\tM\n\tM\n",
+     {1, 2, 0x01, 0x01, 0x00, 0x01, 1, 2, 0x07, 0x01, 0x06, 0x01}},
 };
 
 const Convention kConditionals[] = {
