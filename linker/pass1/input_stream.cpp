@@ -259,7 +259,7 @@ uint64_t InputStream::size() {
 
 size_t InputStream::read_on(uint8_t* out, size_t n) {
   size_t got = 0;
-  const uint8_t* bytes = take(n, got);
+  const uint8_t* bytes = take_on(n, got);
   if (got) std::memcpy(out, bytes, got);
   return got;
 }
@@ -272,15 +272,10 @@ int InputStream::get_on() {
   return *byte;
 }
 
-const uint8_t* InputStream::take(size_t n, size_t& got) {
+const uint8_t* InputStream::take_on(size_t n, size_t& got) {
   got = 0;
   if (n == 0) return nullptr;
-  const uint8_t* bytes = held_at_pos(n);
-  if (bytes) {
-    got = n;
-  } else {
-    bytes = hold(pos_, n, got);
-  }
+  const uint8_t* bytes = hold(pos_, n, got);
   pos_ += got;
   return bytes;
 }

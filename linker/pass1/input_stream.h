@@ -86,7 +86,14 @@ class InputStream {
   // Reads as read() does, but leaves the bytes where the stream holds them:
   // `got` tells how many there were, and the bytes stay valid until the
   // stream reads again.
-  const uint8_t* take(size_t n, size_t& got);
+  const uint8_t* take(size_t n, size_t& got) {
+    if (const uint8_t* held = held_at_pos(n)) {
+      got = n;
+      pos_ += n;
+      return held;
+    }
+    return take_on(n, got);
+  }
   // One byte, or -1 at the end of the file.
   int get() {
     const uint64_t offset = pos_ - view_start_;  // wraps round below the view
@@ -120,10 +127,11 @@ class InputStream {
     const uint64_t offset = pos_ - view_start_;
     return n != 0 && offset <= view_size_ && n <= view_size_ - offset ? view_ + offset : nullptr;
   }
-  // read() and get() of bytes not all held yet: read the file on as far as
-  // they reach.
+  // read(), get() and take() of bytes not all held yet: read the file on as
+  // far as they reach.
   size_t read_on(uint8_t* out, size_t n);
   int get_on();
+  const uint8_t* take_on(size_t n, size_t& got);
   // Makes the bytes from `at` on, n of them or as many as the file has,
   // held and shown; returns them, `got` telling how many.
   const uint8_t* hold(uint64_t at, size_t n, size_t& got);
