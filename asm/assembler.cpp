@@ -40,6 +40,8 @@ class Passes {
   void define_command_line_symbols();
   void on_frame_end(size_t depth, const Position& end);
   void process_line(const SourceLine& written);
+  bool may_settle(const SourceLine& written) const;
+  void note_statement(const SourceLine& line);
   void report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults);
   void defer_rest_of_line(const SourceLine& line, int offset);
   bool comment_block_line(std::string_view text);
@@ -49,7 +51,10 @@ class Passes {
   void finish_module(ObjectWriter& writer);
 
   Assembly a_;
-  SourceLine line_;  // the line being assembled, as its family reads it
+  SourceLine line_;      // the line being assembled, as its family reads it
+  std::string classic_;  // its text, when it is a line of a file
+  SettledLines settled_;
+  ReadTrace trace_;
 };
 
 AssemblyResult Passes::run() {
@@ -70,6 +75,8 @@ AssemblyResult Passes::run() {
       // than the work budget can be assembled.
       a_.symbols.reserve(
           static_cast<size_t>(std::min<uint64_t>(a_.sources.line_count(a_.main_file), a_.options.work_budget)));
+      // With a listing every line is read again, to be listed.
+      if (!a_.options.want_listing) settled_.start(a_.sources.line_count(a_.main_file));
       SizeCounter sizes(a_);
       run_pass(1, sizes);
       a_.mixes_code_kinds = a_.segments.mixes_absolute_and_relocatable();
@@ -226,7 +233,29 @@ bool follows_comment(std::string_view written, int column) {
   return false;
 }
 
+// Whether the line is one the first pass may settle and the second take
+// as settled (see SettledLines): a line of the main source read at the
+// top level, outside a body being collected and a .COMMENT block, in a
+// true conditional.
+bool Passes::may_settle(const SourceLine& written) const {
+  return !written.expanded && written.at.context < 0 && written.at.file == a_.main_file && !a_.blocks.collecting &&
+         !a_.comment_delimiter && a_.conditionals.active();
+}
+
+// The first pass's statement of a line that may settle: carried out, then
+// noted when nothing was said about it.
+void Passes::note_statement(const SourceLine& line) {
+  const int messages = a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count();
+  trace_.clear(a_.symbols.all().size());
+  a_.trace = &trace_;
+  process_statement(line.text, 1, line);
+  a_.trace = nullptr;
+  if (a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count() == messages)
+    settled_.note(a_, line.at.line, trace_);
+}
+
 void Passes::process_line(const SourceLine& written) {
+  if (a_.pass == 2 && may_settle(written) && settled_.take(a_, written.at.line)) return;
   const ListingControls& shown = a_.listing;
   if (shown.on && (a_.conditionals.active() || shown.false_branches) && (!written.expanded || shown.expansions))
     a_.emit->source_line(written);
@@ -236,24 +265,28 @@ void Passes::process_line(const SourceLine& written) {
   line_.too_long = written.too_long;
   // An expansion's lines are made of lines already read so (the body and
   // the call): they are not read twice.
-  if (written.expanded)
+  if (written.expanded) {
     line_.text = written.text;
-  else
-    classic_line(written.text, a_.family, faults, line_.text);
+  } else {
+    classic_line(written.text, a_.family, faults, classic_);
+    line_.text = classic_;
+  }
   const SourceLine& line = line_;
+  const bool settles = a_.pass == 1 && faults.empty() && may_settle(written);
   // A body's line is read once, as it is collected: its faults are told then.
   if (!faults.empty()) report_text_faults(line, faults);
   if (a_.blocks.collecting) return collect_line(a_, line);
   a_.stmt.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
-  if (line.text.find('!') == std::string::npos) return process_statement(line.text, 1, line);
+  if (line.text.find('!') == std::string::npos)
+    return settles ? note_statement(line) : process_statement(line.text, 1, line);
   const std::vector<Piece> pieces = split_statements(line.text);
   for (size_t k = 0; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];
     const size_t frames = a_.reader.depth();
     if (a_.blocks.collecting) {
       SourceLine part = line;
-      part.text.assign(piece.text);
+      part.text = piece.text;
       collect_line(a_, part);
     } else {
       const int errors = a_.diag.error_count();
@@ -287,7 +320,7 @@ void Passes::report_text_faults(const SourceLine& line, const std::vector<TextFa
 void Passes::defer_rest_of_line(const SourceLine& line, int offset) {
   const size_t cut = static_cast<size_t>(offset);
   auto body = std::make_shared<Body>();
-  body->push_back(BodyLine{std::string(cut, ' ') + line.text.substr(cut), line.at});
+  body->push_back(BodyLine{std::string(cut, ' ').append(line.text.substr(cut)), line.at});
   Expansion rest;
   rest.kind = BlockKind::Rept;
   rest.body = std::move(body);

@@ -5,6 +5,7 @@ namespace zlas {
 
 Value Assembly::symbol_value(const ExprNode& node) {
   Symbol& s = symbols.get(node.name, node.hash);
+  if (trace) trace->read(static_cast<uint32_t>(symbols.index_of(s)), s);
   switch (s.kind) {
     case SymbolKind::Undefined: {
       uint16_t named = 0;

@@ -17,6 +17,7 @@
 #include "asm/expr.h"
 #include "asm/line_reader.h"
 #include "asm/segments.h"
+#include "asm/settled_lines.h"
 #include "asm/source.h"
 #include "asm/statement.h"
 #include "asm/symbol_table.h"
@@ -65,6 +66,7 @@ class Assembly final : public EvalEnv, public Vocabulary {
   Position comment_at;
   Statement stmt;                     // the statement being assembled
   bool phase_error_reported = false;  // a label the second pass moved was reported
+  ReadTrace* trace = nullptr;         // set while the first pass notes what a statement reads
 
   // The second pass: every name is declared or defined by now, so an
   // unknown name is an error, no longer a forward reference.
@@ -72,9 +74,15 @@ class Assembly final : public EvalEnv, public Vocabulary {
 
   // Evaluation of the statement's expressions.
   Value symbol_value(const ExprNode& node) override;
-  Value location() override { return location_at(stmt.start); }  // `$`: where the statement began
+  Value location() override {  // `$`: where the statement began
+    if (trace) trace->spoil();
+    return location_at(stmt.start);
+  }
   void error(int column, const std::string& message) override { diag.error(stmt.column(column), message); }
-  bool external_record(uint16_t record) override { return symbols.external_reference(record); }
+  bool external_record(uint16_t record) override {
+    if (trace) trace->spoil();
+    return symbols.external_reference(record);
+  }
   Value location_at(uint32_t pc) const;
   Value current_location() const { return location_at(segments.current().pc); }
 

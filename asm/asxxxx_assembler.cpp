@@ -134,7 +134,7 @@ class AsxAssembler final : public EvalEnv {
   Value eval(int handle) { return evaluate(expr_of(handle), *this); }
   void note_names(const Expr& e);
   void advance(uint32_t n);
-  void list_line(int number, const std::string& text) {
+  void list_line(int number, std::string_view text) {
     if (listing_) listing_->line(number, false, text);
   }
   void emit_literal(uint8_t b);
@@ -489,7 +489,7 @@ void AsxAssembler::run_pass(int pass) {
   for (size_t n = 1; n <= lines; ++n) {
     line_ = static_cast<int>(n);
     const std::string_view text = sources_.line(file_, line_);
-    if (listing_) emit_->source_line(SourceLine{std::string(text), at(0), false});
+    if (listing_) emit_->source_line(SourceLine{text, at(0), false});
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos || text[first] == ';') continue;  // blank, or a comment alone
     errors.clear();

@@ -46,7 +46,7 @@ void Diagnostics::count_error() {
 }
 
 void Diagnostics::error(const Position& at, const std::string& message) {
-  if (muted_) return;
+  if (muted_) return void(++muted_count_);
   report(at, "error", message);
   count_error();
 }
@@ -57,13 +57,13 @@ void Diagnostics::error_always(const Position& at, const std::string& message) {
 }
 
 void Diagnostics::warning(const Position& at, const std::string& message) {
-  if (muted_) return;
+  if (muted_) return void(++muted_count_);
   ++warnings_;
   report(at, "warning", message);
 }
 
 void Diagnostics::note(const Position& at, const std::string& message) {
-  if (muted_) return;
+  if (muted_) return void(++muted_count_);
   const std::string text = where(at) + ": note: " + message + "\n";
   std::fputs(text.c_str(), stderr);
   if (listener) listener(text);
@@ -76,7 +76,7 @@ std::string hex4(uint32_t address) {
 }
 
 void Diagnostics::print(const std::string& text) {
-  if (muted_) return;
+  if (muted_) return void(++muted_count_);
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

@@ -44,6 +44,9 @@ class Diagnostics {
   // the same lines and reports them once. `always` ones still go out.
   void set_muted(bool muted) { muted_ = muted; }
   void error_always(const Position& at, const std::string& message);
+  // The messages dropped while muted so far (errors, warnings, notes, texts
+  // of the source's own).
+  int muted_count() const { return muted_count_; }
   // A message of the source's own (.PRINTX): the text as it stands, on a
   // line of its own, once (dropped while muted).
   void print(const std::string& text);
@@ -62,6 +65,7 @@ class Diagnostics {
   int errors_ = 0;
   int warnings_ = 0;
   bool muted_ = false;
+  int muted_count_ = 0;
 };
 
 }  // namespace zlas

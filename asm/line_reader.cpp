@@ -51,12 +51,13 @@ bool LineReader::next(SourceLine& line) {
     if (f.is_file) {
       if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
         ++f.line;
-        line.text.assign(sources_.line(f.file, f.line));
+        line.text = sources_.line(f.file, f.line);
         line.at = Position{f.file, f.line, 0, f.context};
         line.expanded = false;
         got = true;
       }
-    } else if (f.expansion.next_line(line.text, line.at, steps_, limit_)) {
+    } else if (f.expansion.next_line(expanded_, line.at, steps_, limit_)) {
+      line.text = expanded_;
       line.expanded = true;
       got = true;
     } else if (steps_ > limit_) {
@@ -72,7 +73,7 @@ bool LineReader::next(SourceLine& line) {
         return false;
       }
       line.too_long = line.text.size() > kMaxLineLength;
-      if (line.too_long) line.text.clear();
+      if (line.too_long) line.text = {};
       return true;
     }
     pop();

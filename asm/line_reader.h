@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asm/macros.h"
@@ -13,8 +14,11 @@
 
 namespace zlas {
 
+// A line as the reader hands it out. Its text is a view of the file's text,
+// or of the reader's own buffer for a line an expansion made: it holds
+// until the next line is read.
 struct SourceLine {
-  std::string text;
+  std::string_view text;
   Position at;            // column 0: the line as a whole
   bool expanded = false;  // made by an expansion
   bool too_long = false;  // longer than kMaxLineLength: `text` is empty
@@ -79,6 +83,7 @@ class LineReader {
 
   const SourceSet& sources_;
   std::vector<Frame> frames_;
+  std::string expanded_;  // the text of the last line an expansion made
   size_t expansions_ = 0;
   uint64_t limit_ = UINT64_MAX;
   uint64_t steps_ = 0;

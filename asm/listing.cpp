@@ -74,12 +74,12 @@ void Listing::flush_line() {
   messages_.clear();
 }
 
-void Listing::line(int number, bool expanded, const std::string& text) {
+void Listing::line(int number, bool expanded, std::string_view text) {
   flush_line();
   open_ = true;
   number_ = number;
   expanded_ = expanded;
-  text_ = text;
+  text_.assign(text);
   has_location_ = false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zlas {
@@ -24,7 +25,7 @@ class Listing {
   Listing(std::string source_name, std::string version);
 
   // A source line; the fields and location that follow belong to it.
-  void line(int number, bool expanded, const std::string& text);
+  void line(int number, bool expanded, std::string_view text);
   void location(uint16_t address, char mark);
   void field(uint16_t value, int size, char mark);
   void message(const std::string& text);  // a diagnostic, under its line

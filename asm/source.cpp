@@ -105,24 +105,15 @@ size_t last_component(const std::string& path) {
 
 int SourceSet::load(const std::string& path) {
   for (size_t i = 0; i < files_.size(); ++i)
-    if (files_[i].path == path) return static_cast<int>(i);
+    if (files_[i]->path == path) return static_cast<int>(i);
   if (!is_readable_file(path)) return -1;
   SourceFile f;
   f.path = path;
   if (!read_whole_file(path, f.text)) return -1;
   scan_text(f);
   collect_question_names(f.text, question_names_);
-  files_.push_back(std::move(f));
+  files_.push_back(std::make_unique<SourceFile>(std::move(f)));
   return static_cast<int>(files_.size() - 1);
-}
-
-std::string_view SourceSet::line(int file, int line) const {
-  const SourceFile& f = files_[static_cast<size_t>(file)];
-  const size_t i = static_cast<size_t>(line - 1);
-  const size_t start = f.line_starts[i];
-  size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
-  while (end > start && (f.text[end - 1] == '\n' || f.text[end - 1] == '\r')) --end;
-  return std::string_view(f.text).substr(start, end - start);
 }
 
 int SourceSet::add_context(ContextKind kind, std::string name, const Position& at) {

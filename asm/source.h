@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -44,14 +45,24 @@ class SourceSet {
   // Loads the file at `path`, or finds it loaded already; -1 when it cannot
   // be read.
   int load(const std::string& path);
-  const SourceFile& file(int index) const { return files_[static_cast<size_t>(index)]; }
+  const SourceFile& file(int index) const { return *files_[static_cast<size_t>(index)]; }
   // Whether a file loaded so far writes `name` (upper case, beginning ??)
   // anywhere, as a whole word in any case.
   bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
   size_t file_count() const { return files_.size(); }
-  size_t line_count(int file) const { return files_[static_cast<size_t>(file)].line_starts.size(); }
-  // Line `line` (1-based) without its end-of-line characters.
-  std::string_view line(int file, int line) const;
+  size_t line_count(int file) const { return files_[static_cast<size_t>(file)]->line_starts.size(); }
+  // Line `line` (1-based) without its end-of-line characters. A line runs
+  // to the next one's start, so it ends in at most one line end (LF, CR LF
+  // or CR), or none at the end of the text.
+  std::string_view line(int file, int line) const {
+    const SourceFile& f = *files_[static_cast<size_t>(file)];
+    const size_t i = static_cast<size_t>(line - 1);
+    const size_t start = f.line_starts[i];
+    size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
+    if (end > start && f.text[end - 1] == '\n') --end;
+    if (end > start && f.text[end - 1] == '\r') --end;
+    return std::string_view(f.text).substr(start, end - start);
+  }
 
   int add_context(ContextKind kind, std::string name, const Position& at);
   const Context& context(int index) const { return contexts_[static_cast<size_t>(index)]; }
@@ -60,7 +71,8 @@ class SourceSet {
   size_t context_count() const { return contexts_.size(); }
 
  private:
-  std::vector<SourceFile> files_;
+  // Each file stays where it is as others are loaded: lines are read as views.
+  std::vector<std::unique_ptr<SourceFile>> files_;
   std::vector<Context> contexts_;
   std::unordered_set<std::string> question_names_;  // every word beginning ??, upper case
 };

@@ -2,7 +2,10 @@
 // listing, an include directory and a symbol defined on the command line.
 // Beside it lies inc.asm for INCLUDE to find; fuzz.asm may include itself.
 // A source whose first statement is SDCC's (.module, .area...) is assembled
-// in that dialect, as zlas chooses it, and so is every third input.
+// in that dialect, as zlas chooses it, and so is every third input. Any
+// other is assembled again without a listing, where the second pass takes
+// the lines the first settled instead of reading them again: the module,
+// the errors and the warnings must be the same.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.sdcc = true;
     zlas::assemble_asxxxx(options);
   } else {
-    zlas::assemble(options);
+    const zlas::AssemblyResult listed = zlas::assemble(options);
+    options.want_listing = false;
+    const zlas::AssemblyResult plain = zlas::assemble(options);
+    if (plain.object != listed.object || plain.errors != listed.errors || plain.warnings != listed.warnings)
+      __builtin_trap();
   }
   return 0;
 }

@@ -69,7 +69,7 @@ void gather(const linker::LinkContext& ctx, const TakeRecorder& rec, std::vector
   for (const linker::InputEntry& e : ctx.input_list) {
     if (e.kind == linker::InputEntry::kFile) {
       Input in;
-      in.file = e.file_name;
+      in.file = ctx.input_files[e.file].name;
       std::string why;
       objfmt::read_file(in.file, in.bytes, why);
       in.library = objfmt::classify_file(in.bytes.data(), in.bytes.size()) == objfmt::FileKind::kLibrary;

@@ -148,7 +148,8 @@ void pass2(LinkContext& ctx) {
     if (entry.kind == InputEntry::kFile) {
       close_input(ctx);
       // The file's size is known from pass 1: it is not asked for again.
-      if (open_input(ctx, std::string(entry.file_name), entry.file_size) != 0) fatal(ctx, "Link aborted.");
+      const InputFile& file = ctx.input_files[entry.file];
+      if (open_input(ctx, file.name, file.size) != 0) fatal(ctx, "Link aborted.");
       verbose(ctx, "pass2 reading: %s", ctx.current_file->c_str());
     } else if (entry.kind == InputEntry::kModule) {
       load_module(ctx, entry.module_offset);

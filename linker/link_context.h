@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,15 +20,19 @@
 namespace linker {
 
 // One element of the input list that pass 1 appends to and pass 2 replays.
-// An entry is small, as a library link makes one per module it takes; the
-// name of a file lies in `LinkContext::input_file_names`, which never moves
-// a name once it holds it.
+// An entry is small, as a library link makes one per module it takes; what
+// pass 2 needs to know of a file lies in `LinkContext::input_files`.
 struct InputEntry {
   enum Kind : uint8_t { kFile = 1, kModule = 2 };
   uint8_t kind = kFile;
   uint32_t module_offset = 0;  // kind 2: offset of the module in the file opened last
-  std::string_view file_name;  // kind 1
-  uint64_t file_size = 0;      // kind 1: its size as pass 1 found it, when a regular file (else 0)
+  uint32_t file = 0;           // kind 1: its number in `LinkContext::input_files`
+};
+
+// A file of the input list.
+struct InputFile {
+  std::string name;
+  uint64_t size = 0;  // as pass 1 found it, when a regular file (else 0)
 };
 
 // Told by the library search of every module it takes, before the module is
@@ -122,7 +125,7 @@ struct LinkContext {
   InputBuffer spare_buffer;             // the memory of the input closed last
   objfmt::FileReplacement side_stream;  // written beside its target, renamed over it when complete
   std::vector<InputEntry> input_list;
-  std::deque<std::string> input_file_names;  // the names kind-1 entries show
+  std::vector<InputFile> input_files;  // the files kind-1 entries name
   // Every file the link has read (inputs and option files), by its identity
   // on disk as it was opened, so that no output is ever created over one of
   // them.

@@ -7,14 +7,6 @@
 
 namespace objfmt {
 
-DirectoryEntry decode_directory_entry(const uint8_t* dir, int index) {
-  const uint8_t* e = dir + 4 + index * kDirectoryEntrySize;
-  DirectoryEntry entry;
-  std::copy(e, e + 8, entry.name.begin());
-  entry.block = get_word(e + 8);
-  return entry;
-}
-
 void encode_directory_block(uint8_t* dir, uint16_t magic, uint16_t next_block,
                             const std::vector<DirectoryEntry>& entries) {
   std::fill(dir, dir + kDirectoryBlockSize, 0);

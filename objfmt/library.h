@@ -27,7 +27,14 @@ struct DirectoryEntry {
 // Fields of a directory block held in a 1024-byte buffer.
 inline uint16_t directory_magic(const uint8_t* dir) { return get_word(dir); }
 inline uint16_t directory_next_block(const uint8_t* dir) { return get_word(dir + 2); }
-DirectoryEntry decode_directory_entry(const uint8_t* dir, int index);
+// Inline, as a library search decodes every entry of the directory.
+inline DirectoryEntry decode_directory_entry(const uint8_t* dir, int index) {
+  const uint8_t* e = dir + 4 + index * kDirectoryEntrySize;
+  DirectoryEntry entry;
+  std::copy(e, e + 8, entry.name.begin());
+  entry.block = get_word(e + 8);
+  return entry;
+}
 // A whole block: magic, next_block, up to 102 entries, zeros behind them.
 void encode_directory_block(uint8_t* dir, uint16_t magic, uint16_t next_block,
                             const std::vector<DirectoryEntry>& entries);

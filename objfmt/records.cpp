@@ -5,20 +5,6 @@
 
 namespace objfmt {
 
-ModuleHeader decode_header(const uint8_t* b) {
-  ModuleHeader h;
-  h.magic = get_word(b + 0);
-  std::copy(b + 2, b + 10, h.name.begin());
-  h.code_bytes = get_word(b + 10);
-  h.data_bytes = get_word(b + 12);
-  h.udata_bytes = get_word(b + 14);
-  h.value_offset = get_word(b + 16);
-  h.symbol_offset = get_word(b + 18);
-  h.value_end = get_word(b + 20);
-  h.module_length = get_word(b + 22);
-  return h;
-}
-
 void encode_header(const ModuleHeader& h, uint8_t* out) {
   put_word(out + 0, h.magic);
   std::copy(h.name.begin(), h.name.end(), out + 2);

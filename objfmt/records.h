@@ -102,7 +102,20 @@ inline void put_word(uint8_t* p, uint16_t w) {
   p[1] = static_cast<uint8_t>(w >> 8);
 }
 
-ModuleHeader decode_header(const uint8_t* bytes);         // 24 bytes
+// 24 bytes; inline, as a link reads the header of every module twice.
+inline ModuleHeader decode_header(const uint8_t* b) {
+  ModuleHeader h;
+  h.magic = get_word(b + 0);
+  std::copy(b + 2, b + 10, h.name.begin());
+  h.code_bytes = get_word(b + 10);
+  h.data_bytes = get_word(b + 12);
+  h.udata_bytes = get_word(b + 14);
+  h.value_offset = get_word(b + 16);
+  h.symbol_offset = get_word(b + 18);
+  h.value_end = get_word(b + 20);
+  h.module_length = get_word(b + 22);
+  return h;
+}
 void encode_header(const ModuleHeader& h, uint8_t* out);  // 24 bytes
 // 14 bytes; inline, as a link decodes every record of every module twice.
 inline SymbolRecord decode_symbol(const uint8_t* b) {

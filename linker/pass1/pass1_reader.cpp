@@ -32,8 +32,8 @@ void add_input(LinkContext& ctx, uint8_t kind, const std::string& name, uint32_t
     InputEntry& e = ctx.input_list.emplace_back();
     e.kind = kind;
     if (kind == InputEntry::kFile) {
-      e.file_name = ctx.input_file_names.emplace_back(name);
-      e.file_size = file_size;
+      e.file = static_cast<uint32_t>(ctx.input_files.size());
+      ctx.input_files.push_back(InputFile{name, file_size});
     } else
       e.module_offset = offset;
   } catch (const std::bad_alloc&) {

@@ -49,33 +49,22 @@ SymbolTable::SymbolTable() {
   link_empty(extern_head, extern_tail);
 }
 
-uint64_t SymbolTable::key_of(const Name8& name) {
-  uint64_t key = 0;
-  for (int i = 0; i < 8 && name[i] != 0; ++i) key |= static_cast<uint64_t>(name[i]) << (8 * i);
-  return key;
-}
-
-size_t SymbolTable::slot_of(uint64_t key) const {
-  // Fibonacci hashing spreads names that differ only in their last bytes.
-  uint64_t h = key * 0x9E3779B97F4A7C15ull;
-  size_t mask = index_.size() - 1;
-  size_t i = static_cast<size_t>(h >> 32) & mask;
-  while (index_[i].entry && index_[i].key != key) i = (i + 1) & mask;
-  return i;
-}
-
 void SymbolTable::rebuild_index(size_t slots) {
-  std::vector<Slot> fresh(slots);
-  std::swap(index_, fresh);
-  for (const Slot& s : fresh)
-    if (s.entry) index_[slot_of(s.key)] = s;
+  std::unique_ptr<SymbolEntry*, FreeMemory> memory(
+      static_cast<SymbolEntry**>(std::calloc(slots, sizeof(SymbolEntry*))));
+  if (!memory) throw std::bad_alloc();
+  const std::span<SymbolEntry*> old = index_;
+  std::swap(index_memory_, memory);  // the old slots stay until they are moved over
+  index_ = std::span<SymbolEntry*>(index_memory_.get(), slots);
+  for (SymbolEntry* e : old)
+    if (e) index_[slot_of(key_of(e->name))] = e;
 }
 
 void SymbolTable::grow_index() { rebuild_index(index_.empty() ? kFirstIndexSlots : index_.size() * 2); }
 
 void SymbolTable::reserve(size_t count) {
   size_t slots = index_.empty() ? kFirstIndexSlots : index_.size();
-  while (slots / 2 < count) {
+  while (slots / 4 * 3 < count) {
     if (slots > SIZE_MAX / 4) return;
     slots *= 2;
   }
@@ -84,11 +73,6 @@ void SymbolTable::reserve(size_t count) {
     rebuild_index(slots);
   } catch (const std::bad_alloc&) {
   }
-}
-
-SymbolEntry* SymbolTable::lookup_symbol(const Name8& name) const {
-  if (index_.empty()) return nullptr;
-  return index_[slot_of(key_of(name))].entry;
 }
 
 SymbolEntry* SymbolTable::lookup_symbol(std::string_view name) const { return lookup_symbol(name_from(name)); }
@@ -102,18 +86,22 @@ SymbolEntry* SymbolTable::find_or_add(const Name8& name, bool& created) {
   created = false;
   uint64_t key = key_of(name);
   try {
-    if (2 * (count_ + 1) > index_.size()) grow_index();
+    if (4 * (count_ + 1) > 3 * index_.size()) grow_index();
     size_t slot = slot_of(key);
-    if (index_[slot].entry) return index_[slot].entry;
+    if (index_[slot]) return index_[slot];
     if (used_in_chunk_ == chunk_entries_) {
       const size_t entries = chunk_entries_ == 0 ? kFirstChunkEntries : std::min(2 * chunk_entries_, kMaxChunkEntries);
-      chunks_.push_back(std::make_unique<SymbolEntry[]>(entries));
+      chunks_.reserve(chunks_.size() + 1);
+      std::unique_ptr<SymbolEntry, FreeMemory> chunk(
+          static_cast<SymbolEntry*>(std::malloc(entries * sizeof(SymbolEntry))));
+      if (!chunk) throw std::bad_alloc();
+      chunks_.push_back(std::move(chunk));
       chunk_entries_ = entries;
       used_in_chunk_ = 0;
     }
-    SymbolEntry* e = &chunks_.back()[used_in_chunk_++];
+    SymbolEntry* e = new (chunks_.back().get() + used_in_chunk_++) SymbolEntry();
     e->name = name;
-    index_[slot] = Slot{key, e};
+    index_[slot] = e;
     ++count_;
     created = true;
     return e;
@@ -191,12 +179,13 @@ void define_entry(LinkContext& ctx, SymbolEntry* e, const SymbolRecord& rec, uin
 }  // namespace
 
 void enter_symbols(LinkContext& ctx, uint16_t count) {
-  // The records are read in one piece; those the file holds whole are
-  // entered before a cut-off record ends the link.
-  std::vector<uint8_t> raw(static_cast<size_t>(count) * kSymbolRecordSize);
-  size_t whole = ctx.input_stream->read(raw.data(), raw.size()) / kSymbolRecordSize;
+  // The records are read in one piece, where the stream holds them; those
+  // the file holds whole are entered before a cut-off record ends the link.
+  size_t got = 0;
+  const uint8_t* raw = ctx.input_stream->take(static_cast<size_t>(count) * kSymbolRecordSize, got);
+  const size_t whole = got / kSymbolRecordSize;
   for (size_t i = 0; i < whole; ++i) {
-    SymbolRecord rec = decode_symbol(raw.data() + i * kSymbolRecordSize);
+    SymbolRecord rec = decode_symbol(raw + i * kSymbolRecordSize);
     if (!rec.is_global()) continue;
     uint8_t type = rec.effective_type();
     bool created = false;

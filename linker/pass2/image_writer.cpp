@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include "linker/diagnostics.h"
 #include "linker/link_context.h"
 #include "linker/output_guard.h"
@@ -43,7 +46,7 @@ void set_address(LinkContext& ctx, uint16_t addr) {
   ctx.pc = addr;
 }
 
-void emit_byte(LinkContext& ctx, uint16_t b) {
+void store_byte(LinkContext& ctx, uint16_t b) {
   int32_t page = ctx.out_pos >> 10;
   if (page < kPageCount && ctx.out_pos >= static_cast<int64_t>(ctx.output_size)) {
     // Past the end of the file (more bytes than a module's header declared):
@@ -59,11 +62,6 @@ void emit_byte(LinkContext& ctx, uint16_t b) {
   buffer->stamp = ctx.use_clock;
   ctx.use_clock = static_cast<uint16_t>(ctx.use_clock + 1);
   ctx.pc = static_cast<uint16_t>(ctx.pc + 1);
-}
-
-void emit_word(LinkContext& ctx, uint16_t w) {
-  emit_byte(ctx, static_cast<uint16_t>(w & 0xFF));
-  emit_byte(ctx, static_cast<uint16_t>(w >> 8));
 }
 
 namespace {
@@ -125,22 +123,64 @@ PageBuffer* page_buffer(LinkContext& ctx, int32_t pos) {
   return choice;
 }
 
+namespace {
+
+// Writes the runs of pages gathered, one after the other in the file, in one
+// call; a short write is the disk running full.
+class PageRun {
+ public:
+  explicit PageRun(LinkContext& ctx) : ctx_(ctx) {}
+  void add(int page, const uint8_t* bytes, uint16_t length) {
+    if (count_ == kMaxPieces || (count_ > 0 && page != next_page_)) write();
+    if (count_ == 0) first_page_ = page;
+    pieces_[count_++] = iovec{const_cast<uint8_t*>(bytes), length};
+    total_ += length;
+    next_page_ = page + 1;
+  }
+  void write() {
+    if (count_ == 0) return;
+    const int fd = ::fileno(ctx_.output_fd.stream());
+    const off_t at = static_cast<off_t>(first_page_) * kPageSize;
+    ssize_t written;
+    do {
+      written = ::pwritev(fd, pieces_, count_, at);
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(total_)) fatal(ctx_, "Out of disk space!");
+    count_ = 0;
+    total_ = 0;
+  }
+
+ private:
+  static constexpr int kMaxPieces = kPageCount;
+  LinkContext& ctx_;
+  iovec pieces_[kMaxPieces];
+  int count_ = 0;
+  size_t total_ = 0;
+  int first_page_ = 0;
+  int next_page_ = 0;
+};
+
+}  // namespace
+
 void flush_image(LinkContext& ctx) {
-  PageBuffer* zeros = &ctx.buffers.front();
-  if (zeros->length != 0 && ctx.page_table[zeros->page].buffer == zeros) flush_page(ctx, zeros);
-  std::memset(zeros->data, 0, sizeof zeros->data);
+  // Every page of the image not in the file yet goes there: those held in
+  // memory, and as zeros those never brought in. Pages that are neighbours
+  // in the file are written together.
+  static const uint8_t zeros[kPageSize] = {};
+  PageRun run(ctx);
   for (int page = 0; page <= ctx.last_page; ++page) {
     PageEntry& entry = ctx.page_table[page];
     if (entry.length == 0) {
       entry.length =
           page == ctx.last_page ? static_cast<uint16_t>(ctx.output_size % kPageSize) : static_cast<uint16_t>(kPageSize);
       if (entry.length == 0) break;
-      zeros->page = static_cast<uint16_t>(page);
-      flush_page(ctx, zeros);
+      run.add(page, zeros, entry.length);
     } else if (entry.buffer) {
-      flush_page(ctx, entry.buffer);
+      run.add(page, entry.buffer->data, entry.length);
+      entry.buffer = nullptr;
     }
   }
+  run.write();
   std::fflush(ctx.output_fd.stream());
 }
 

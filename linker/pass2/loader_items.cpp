@@ -136,13 +136,11 @@ struct PendingExpression {
   uint16_t a;
 };
 
-}  // namespace
-
 // Expressions nest to any depth, so they are evaluated with a stack of the
 // pending ones rather than by recursion; operands are still read and
 // evaluated in stream order, and an operator is applied (or refused) once
 // its operands have been read.
-uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+uint16_t read_expression(LinkContext& ctx, uint8_t first) {
   std::vector<PendingExpression> pending;
   uint8_t byte = first;
   for (;;) {
@@ -171,6 +169,14 @@ uint16_t read_operand(LinkContext& ctx, uint8_t first) {
     }
     byte = next_byte(ctx);
   }
+}
+
+}  // namespace
+
+uint16_t read_operand(LinkContext& ctx, uint8_t first) {
+  // Most operands are no expression: they are read without the stack.
+  if (group(first) != code::kExpression) return read_leaf(ctx, first);
+  return read_expression(ctx, first);
 }
 
 void load_module(LinkContext& ctx, uint32_t offset) {
@@ -207,7 +213,12 @@ void load_module(LinkContext& ctx, uint32_t offset) {
         ctx.udata_size = static_cast<uint16_t>(ctx.udata_size + h.udata_bytes);
         return;
       case code::kLiteral:
-        for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
+        if (const uint8_t* bytes = ctx.input_stream->peek_held(lo + 1u)) {
+          emit_bytes(ctx, bytes, lo + 1u);
+          ctx.input_stream->skip(lo + 1u);
+        } else {
+          for (int i = 0; i <= lo; ++i) emit_byte(ctx, next_byte(ctx));
+        }
         break;
       case code::kExpression:
       case code::kSmallConstant:

@@ -22,7 +22,8 @@ constexpr uint16_t kModuleLength = 0xFFF0;
 
 // An object file of 1,024 one-byte modules, each 65,520 bytes from the last,
 // the space between them left as holes: 64 MB to read, a few blocks on disk.
-// The linker holds an input in memory as far as it reads it.
+// The linker reads a regular file by position, holding two blocks of it; a
+// pipe it cannot read again is held in memory as far as it reads it.
 [[maybe_unused]] void write_spread_object(const Sandbox& sb, const std::string& name) {
   objbuild::Module m("M");
   m.bytes({0xC9}).module_length(kModuleLength);
@@ -48,8 +49,17 @@ TEST(MemoryExhaustion, InputLargerThanTheAddressSpaceEndsTheLink) {
     std::filesystem::remove(sb.path("big.bin"));
   }
   sb.limit_address_space(uint64_t{48} << 20);
-  auto r = sb.run_linker({"-o", "big.bin", "big.o"});
-  EXPECT_EQ(r.output, linkfix::kBanner + "file: big.o(M) Insufficent memory!\n");
+  {
+    SCOPED_TRACE("a regular file is read by position: the link needs little of it in memory");
+    auto r = sb.run_linker({"-o", "big.bin", "big.o"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(sb.read("big.bin"), testsupport::Bytes(kModules, 0xC9));
+    std::filesystem::remove(sb.path("big.bin"));
+  }
+  // The same bytes through a pipe are held as they come.
+  const testsupport::Bytes bytes = sb.read("big.o");
+  auto r = sb.run(LINKER_PATH, {"-o", "big.bin", "/dev/stdin"}, {}, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(r.output, linkfix::kBanner + "file: /dev/stdin(M) Insufficent memory!\n");
   EXPECT_EQ(r.status, 10);
   EXPECT_EQ(sb.files(), std::vector<std::string>{"big.o"});  // no image, short or whole
 #endif

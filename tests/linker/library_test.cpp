@@ -327,6 +327,38 @@ TEST_P(LibrarySearch, LoadsExactlyTheWantedModulesInOrder) {
 INSTANTIATE_TEST_SUITE_P(Cases, LibrarySearch, ::testing::ValuesIn(kSearchCases),
                          [](const auto& info) { return std::string(info.param.title); });
 
+// A library far larger than the first block an input stream holds (64 KB),
+// read by position beyond it: with its directory in front of the modules, and
+// behind them, so that the walk goes back and forth across the file, every
+// module is taken in directory order, and pass 2 reads each again.
+TEST(LibrarySearchImage, ALargeLibraryIsReadByPositionWhereverItsDirectoryLies) {
+  constexpr int kModules = 1500;  // 1,500 blocks of 128 bytes, and 15 directory blocks
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "directory behind the modules" : "directory in front");
+    Sandbox sb;
+    sb.write("main.o", tagged({"MAIN", 'M', {"m"}, {"n0"}}).build());
+    Library lib;
+    lib.directories_after_modules(behind);
+    std::string tags;
+    for (int i = 0; i < kModules; ++i) {
+      const char tag = static_cast<char>('A' + i % 26);
+      std::vector<std::string> needs;
+      if (i + 1 < kModules) needs.push_back("n" + std::to_string(i + 1));
+      lib.add(tagged({"T" + std::to_string(i), tag, {"n" + std::to_string(i)}, needs}));
+      tags += tag;
+    }
+    const Bytes lib_bytes = lib.build();
+    ASSERT_GT(lib_bytes.size(), size_t{3} * 65536);
+    sb.write("big.lib", lib_bytes);
+    const testsupport::RunResult r = sb.run_linker({"-o", "main.com", "main.o", "big.lib"});
+    const Bytes image = com_image("M" + tags);
+    EXPECT_EQ(r.output,
+              kBanner + summary(0x100, static_cast<uint16_t>(kModules + 1), 0, 0, static_cast<uint32_t>(image.size())));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(sb.read("main.com"), image);
+  }
+}
+
 // A library module loaded for a name also resolves the references of the
 // modules loaded before it, and pass 2 relocates them: A's code holds the
 // address of b, which lies in B, loaded after A.
@@ -411,11 +443,11 @@ TEST(LibrarySearchInputList, RecordsTheLibraryAndItsLoadedModulesInOrder) {
 
   ASSERT_EQ(ctx.input_list.size(), 5u);
   EXPECT_EQ(ctx.input_list[0].kind, linker::InputEntry::kFile);
-  EXPECT_EQ(ctx.input_list[0].file_name, main_path);
+  EXPECT_EQ(ctx.input_files[ctx.input_list[0].file].name, main_path);
   EXPECT_EQ(ctx.input_list[1].kind, linker::InputEntry::kModule);
   EXPECT_EQ(ctx.input_list[1].module_offset, 0u);
   EXPECT_EQ(ctx.input_list[2].kind, linker::InputEntry::kFile);
-  EXPECT_EQ(ctx.input_list[2].file_name, lib_path);
+  EXPECT_EQ(ctx.input_files[ctx.input_list[2].file].name, lib_path);
   EXPECT_EQ(ctx.input_list[3].kind, linker::InputEntry::kModule);
   EXPECT_EQ(ctx.input_list[3].module_offset, uint32_t{lib.module_block(2)} * 128);
   EXPECT_EQ(ctx.input_list[4].kind, linker::InputEntry::kModule);

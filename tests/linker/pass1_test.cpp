@@ -38,10 +38,10 @@ using testsupport::Sandbox;
 using namespace objbuild;  // symbol types and flags
 
 // The input list as text: "F name" for a file, "M offset" for a module.
-std::vector<std::string> describe(const std::vector<InputEntry>& list) {
+std::vector<std::string> describe(const linker::LinkContext& ctx) {
   std::vector<std::string> out;
-  for (const InputEntry& e : list)
-    out.push_back(e.kind == InputEntry::kFile ? "F " + std::string(e.file_name)
+  for (const InputEntry& e : ctx.input_list)
+    out.push_back(e.kind == InputEntry::kFile ? "F " + ctx.input_files[e.file].name
                                               : "M " + std::to_string(e.module_offset));
   return out;
 }
@@ -84,8 +84,8 @@ TEST_F(Pass1Files, ModulesOfOneFileAreListedAtTheirOffsets) {
 
   Pass1Context p(false);
   EXPECT_EQ(linker::run_link(p.ctx, {prog, lib}), 0) << p.messages();
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
-                                                                  "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + prog, "M 0", "M " + std::to_string(l1),
+                                                       "M " + std::to_string(l1 + l2), "F " + lib, "M 0"}));
 }
 
 TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
@@ -114,7 +114,7 @@ TEST_F(Pass1Files, TheFileEndsWhereNoFurtherModuleHeaderIs) {
     const std::string path = put("one.o", object_file({a}, c.trailing));
     Pass1Context p;
     EXPECT_EQ(linker::pass1_file(p.ctx, path), 0);
-    EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+    EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
     EXPECT_EQ(p.ctx.code_size, 4);
     EXPECT_EQ(p.messages(), "");
     EXPECT_EQ(p.ctx.input_stream, nullptr);  // closed
@@ -136,8 +136,7 @@ TEST_F(Pass1Files, ModuleLengthDecidesWhereTheNextHeaderIsRead) {
 
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list),
-            (std::vector<std::string>{"F " + path, "M 0", "M " + std::to_string(real + 16)}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0", "M " + std::to_string(real + 16)}));
   ASSERT_NE(p.find("b"), nullptr);
   EXPECT_EQ(p.sym("b").value, 2);
 }
@@ -154,7 +153,7 @@ TEST_F(Pass1Files, ZerosAtTheModuleLengthEndTheFileAfterTheFirstModule) {
 
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
   EXPECT_EQ(p.find("b"), nullptr);
 }
 
@@ -296,7 +295,7 @@ TEST_F(Pass1Files, RootSymbolModuleContributesSymbolsAndRootSizesOnly) {
 
   Pass1Context p(false);
   EXPECT_EQ(linker::run_link(p.ctx, {po, pr}), 0) << p.messages();
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + po, "M 0", "F " + pr}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + po, "M 0", "F " + pr}));
   EXPECT_EQ(p.ctx.output_extension, ".ovr");
   EXPECT_EQ(p.ctx.output_name, box.path("prog.ovr").string());
   EXPECT_EQ(p.ctx.root_code_size, 0x0200);
@@ -318,7 +317,7 @@ TEST_F(Pass1Files, RootSizesBeforeTheOutputIsChosen) {
   const std::string path = put("mixed.o", object_file({m, r1, r2}));
   Pass1Context p;
   linker::pass1_file(p.ctx, path);
-  EXPECT_EQ(describe(p.ctx.input_list), (std::vector<std::string>{"F " + path, "M 0"}));
+  EXPECT_EQ(describe(p.ctx), (std::vector<std::string>{"F " + path, "M 0"}));
   EXPECT_EQ(p.ctx.code_size, 7);
   EXPECT_EQ(p.ctx.data_size, 0);
   EXPECT_EQ(p.ctx.root_code_size, 4);
@@ -393,6 +392,43 @@ TEST_F(Pass1Files, InputStreamReadsAcrossBlocksAndSeeksFreely) {
   in->seek(bytes.size() - 1);
   EXPECT_EQ(in->get(), bytes.back());
   EXPECT_EQ(in->get(), -1);
+  EXPECT_EQ(in->size(), bytes.size());
+}
+
+// A regular file larger than a block is read by position beyond its first
+// block: reads that jump back and forth across it, short and long, across the
+// first block's end and up to the file's end, each find the file's bytes.
+TEST_F(Pass1Files, InputStreamReadsALargeFileInAnyOrder) {
+  Bytes bytes(5 * 65536 + 123);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 13 + i / 4093) & 0xFF);
+  const std::string path = put("large.bin", bytes);
+  std::unique_ptr<linker::InputStream> in = linker::InputStream::open(path);
+  ASSERT_NE(in, nullptr);
+  uint64_t state = 12345;
+  auto next = [&state](uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  for (int step = 0; step < 400; ++step) {
+    // Mostly short reads near the last one, now and then a jump or a long read.
+    const uint64_t at =
+        step % 5 == 0 ? next(bytes.size() + 100) : std::min<uint64_t>(in->tell() + next(3000), bytes.size() + 10);
+    const size_t n = step % 7 == 0 ? static_cast<size_t>(next(150000)) + 1 : static_cast<size_t>(next(40)) + 1;
+    SCOPED_TRACE(testing::Message() << "step " << step << ": " << n << " bytes at " << at);
+    in->seek(at);
+    std::vector<uint8_t> got(n, 0xEE);
+    const size_t expected = at >= bytes.size() ? 0 : std::min<size_t>(n, bytes.size() - at);
+    // Every third step reads in one piece, the others a byte at a time.
+    size_t k = 0;
+    if (step % 3 == 0) {
+      k = in->read(got.data(), n);
+    } else {
+      for (int c; k < n && (c = in->get()) >= 0; ++k) got[k] = static_cast<uint8_t>(c);
+    }
+    ASSERT_EQ(k, expected);
+    EXPECT_EQ(in->tell(), at + expected);
+    for (size_t i = 0; i < expected; ++i) ASSERT_EQ(got[i], bytes[at + i]) << i;
+  }
   EXPECT_EQ(in->size(), bytes.size());
 }
 

@@ -1,0 +1,99 @@
+// The lines the first pass settled, noted and taken.
+#include "asm/settled_lines.h"
+
+#include "asm/assembly.h"
+
+namespace zlas {
+
+namespace {
+
+bool plain(const Value& v, PlainValue& out) {
+  if (!v.known || v.tree || v.symbol != 0 || (v.base != Base::Absolute && !v.segment_relative())) return false;
+  out = PlainValue{v.offset, v.base};
+  return true;
+}
+
+// Whether `v` is exactly the plain value `p`.
+bool holds(const Value& v, const PlainValue& p) {
+  return v.known && !v.tree && v.symbol == 0 && v.base == p.base && v.offset == p.offset;
+}
+
+bool has_value(SymbolKind kind) { return kind == SymbolKind::Label || kind == SymbolKind::Variable; }
+
+}  // namespace
+
+void ReadTrace::read(uint32_t index, const Symbol& s) {
+  PlainValue p;
+  if (!has_value(s.kind) || !plain(s.value, p)) return spoil();
+  reads_.push_back(Read{index, p});
+}
+
+void SettledLines::start(size_t lines) {
+  outcome_.assign(lines + 1, Outcome::Open);
+  // Room for a definition a line, as most sources have at most (the room
+  // not used costs address space only).
+  equs_.reserve(lines);
+  reads_.reserve(lines);
+}
+
+void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
+  const auto at = static_cast<size_t>(line);
+  if (trace.spoiled() || at >= outcome_.size()) return;
+  const Statement& s = a.stmt;
+  if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
+    outcome_[at] = Outcome::Empty;
+    return;
+  }
+  if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
+      s.label_form != LabelForm::Plain)
+    return;
+  // The statement defined its name, here and now, to a plain value. A
+  // symbol it entered is that name.
+  const Token& name = s.label_token();
+  const Symbol* sym = a.symbols.all().size() > trace.symbols_before() ? &a.symbols.all().back() : a.symbols.find(name);
+  PlainValue value;
+  if (!sym || sym->kind != SymbolKind::Label || sym->defined_pass != 1 || !sym->spelled ||
+      sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.column != name.column ||
+      sym->declared.context != -1 || !plain(sym->value, value))
+    return;
+  if (trace.reads().size() > UINT16_MAX) return;
+  equs_.push_back(Equ{static_cast<uint32_t>(line), static_cast<uint32_t>(a.symbols.index_of(*sym)),
+                      sym->declared.column, value, static_cast<uint8_t>(a.radix), static_cast<uint8_t>(a.dialect),
+                      static_cast<uint16_t>(trace.reads().size())});
+  reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
+  outcome_[at] = Outcome::Equ;
+}
+
+bool SettledLines::take(Assembly& a, int line) {
+  const auto at = static_cast<size_t>(line);
+  if (at >= outcome_.size()) return false;
+  switch (outcome_[at]) {
+    case Outcome::Open: return false;
+    case Outcome::Empty:
+      if (a.radix != 10) return false;
+      break;
+    case Outcome::Equ: {
+      while (next_equ_ < equs_.size() && equs_[next_equ_].line < at) next_read_ += equs_[next_equ_++].reads;
+      if (next_equ_ == equs_.size() || equs_[next_equ_].line != at) return false;
+      const Equ& e = equs_[next_equ_++];
+      const size_t first_read = next_read_;
+      next_read_ += e.reads;
+      if (a.radix != e.radix || static_cast<uint8_t>(a.dialect) != e.dialect) return false;
+      std::vector<Symbol>& symbols = a.symbols.all();
+      Symbol& defined = symbols[e.symbol];
+      if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 || !holds(defined.value, e.value))
+        return false;
+      for (size_t i = first_read; i < next_read_; ++i) {
+        const Symbol& read = symbols[reads_[i].symbol];
+        if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
+      }
+      defined.defined_pass = a.pass;
+      defined.declared = Position{a.main_file, line, e.column, -1};
+      break;
+    }
+  }
+  a.stmt.at = Position{a.main_file, line, 0, -1};
+  return true;
+}
+
+}  // namespace zlas
