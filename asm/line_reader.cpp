@@ -51,7 +51,7 @@ bool LineReader::next(SourceLine& line) {
     if (f.is_file) {
       if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
         ++f.line;
-        line.text = sources_.line(f.file, f.line);
+        line.text = sources_.next_line(f.file, f.offset);
         line.at = Position{f.file, f.line, 0, f.context};
         line.expanded = false;
         got = true;

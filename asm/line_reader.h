@@ -74,7 +74,8 @@ class LineReader {
   struct Frame {
     bool is_file = true;
     int file = -1;
-    int line = 0;  // lines read so far
+    int line = 0;       // lines read so far
+    size_t offset = 0;  // where the next line of the file starts
     int context = -1;
     size_t conditional_depth = 0;
     Expansion expansion;
