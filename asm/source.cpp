@@ -4,6 +4,7 @@
 #include "asm/lexer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace zlas {
+
+FileBuffer::FileBuffer(size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();  // as any allocation that fails
+  data_ = static_cast<char*>(p);
+  size_ = size;
+}
+
+FileBuffer::~FileBuffer() {
+  if (data_) ::munmap(data_, size_);
+}
 
 namespace {
 
@@ -59,18 +72,16 @@ bool read_whole_file(const std::string& path, SourceFile& f) {
   if (fd < 0) return false;
   struct stat st {};
   const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  size_t room = expected + 1;  // one byte more, to see the end of file in the same read
-  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(room);
+  FileBuffer bytes(expected + 1);  // one byte more, to see the end of file in the same read
   size_t filled = 0;
   bool ok = true;
   for (;;) {
-    if (filled == room) {
-      std::unique_ptr<char[]> more = std::make_unique_for_overwrite<char[]>(room * 2);
-      std::memcpy(more.get(), bytes.get(), filled);
+    if (filled == bytes.size()) {
+      FileBuffer more(bytes.size() * 2);
+      std::memcpy(more.data(), bytes.data(), filled);
       bytes = std::move(more);
-      room *= 2;
     }
-    const ssize_t n = ::read(fd, bytes.get() + filled, room - filled);
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -81,7 +92,7 @@ bool read_whole_file(const std::string& path, SourceFile& f) {
   }
   ::close(fd);
   f.bytes = std::move(bytes);
-  f.text = std::string_view(f.bytes.get(), filled);
+  f.text = std::string_view(f.bytes.data(), filled);
   return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zlas {
@@ -34,9 +35,36 @@ struct Context {
   Position at;       // the INCLUDE line, or the line that called the macro
 };
 
+// Memory of its own for a file's bytes, its pages made present in one call
+// when it is made: the read that follows fills them all, and one call costs
+// less than a fault a page.
+class FileBuffer {
+ public:
+  FileBuffer() = default;
+  explicit FileBuffer(size_t size);  // throws std::bad_alloc when there is no memory for it
+  FileBuffer(FileBuffer&& other) noexcept { swap(other); }
+  FileBuffer& operator=(FileBuffer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer();
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void swap(FileBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct SourceFile {
   std::string path;               // as it is opened and as messages show it
-  std::unique_ptr<char[]> bytes;  // the file as read
+  FileBuffer bytes;               // the file as read
   std::string_view text;          // the bytes up to the end of file (or Ctrl-Z), in `bytes`
   size_t lines = 0;               // how many lines the text holds
   bool carriage_returns = false;  // holds a CR: a line may end in CR LF or a CR alone
