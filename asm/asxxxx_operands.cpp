@@ -130,7 +130,7 @@ class Parser {
   Token end_;
 };
 
-bool is_register(const Token& t) { return t.kind == TokenKind::Name && is_register_name_z80(upper(t.text)); }
+bool is_register(const Token& t) { return t.kind == TokenKind::Name && !register_spelling_z80(t.text).empty(); }
 bool is_index(const Token& t) {
   return t.kind == TokenKind::Name && (equals_upper(t.text, "IX") || equals_upper(t.text, "IY"));
 }
@@ -175,12 +175,12 @@ bool one_operand(const std::vector<Token>& t, size_t from, size_t to, std::strin
     a.op.has_expr = true;
     if (!whole_expression(t, from + 1, to, out, a.op.expr, error)) return false;
   } else if (to == from + 1 && is_register(t[from])) {
-    a.op.reg = upper(t[from].text);
+    a.op.reg = register_spelling_z80(t[from].text);
   } else if (t[from].is("(") && closing(t, from, to) == to - 1) {
     a.op.paren = true;
     const size_t in = from + 1, in_end = to - 1;
     if (in_end == in + 1 && is_register(t[in])) {
-      a.op.reg = upper(t[in].text);
+      a.op.reg = register_spelling_z80(t[in].text);
     } else if (in_end > in + 1 && is_index(t[in]) && (t[in + 1].is("+") || t[in + 1].is("-"))) {
       error = ExprError{t[in].column,
                         "an index displacement goes before the brackets: d (" + std::string(t[in].text) + ")"};
@@ -192,7 +192,7 @@ bool one_operand(const std::vector<Token>& t, size_t from, size_t to, std::strin
     }
   } else if (to >= from + 4 && t[to - 3].is("(") && is_index(t[to - 2]) && t[to - 1].is(")")) {
     a.op.paren = true;
-    a.op.reg = upper(t[to - 2].text);
+    a.op.reg = register_spelling_z80(t[to - 2].text);
     a.op.has_expr = true;
     if (!whole_expression(t, from, to - 3, out, a.op.expr, error)) return false;
   } else {

@@ -108,9 +108,11 @@ constexpr auto kIndex = chars::WordIndex<256>::of(kSpellings, [](const Spelling&
 
 }  // namespace
 
-Directive find_directive(std::string_view word) {
+Directive find_directive(std::string_view word) { return find_directive(word, chars::name_hash(word)); }
+
+Directive find_directive(std::string_view word, uint32_t hash) {
   if (word.empty() || word.size() > kLongest) return Directive::None;
-  const int k = kIndex.find(chars::name_hash(word), [word](size_t place) { return kSpellings[place].word == word; });
+  const int k = kIndex.find(hash, [word](size_t place) { return chars::same_word(kSpellings[place].word, word); });
   return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
 

@@ -29,8 +29,11 @@ enum class Directive : uint8_t {
 };
 // clang-format on
 
-// The directive an upper-case word spells in the standard syntax, or None.
-Directive find_directive(std::string_view upper_word);
+// The directive a word spells in the standard syntax, letter case aside,
+// or None.
+Directive find_directive(std::string_view word);
+// The same for a word whose hash the lexer took (chars::name_hash).
+Directive find_directive(std::string_view word, uint32_t hash);
 
 inline bool is_conditional(Directive d) { return d >= Directive::If && d <= Directive::Endif; }
 inline bool is_block(Directive d) { return d >= Directive::Macro && d <= Directive::Irpc; }

@@ -1,8 +1,11 @@
 // Expression parsing (precedence climbing) and value arithmetic.
 #include "asm/expr.h"
 
-#include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace zlas {
 
@@ -82,17 +85,20 @@ class Parser {
     return static_cast<int>(out_.nodes.size() - 1);
   }
 
+  // The operators of `level` and above, by precedence climbing: the
+  // operand, then each operator at or above the level with the operators
+  // above its own on its right. The operand of the levels up to NOT's is
+  // a NOT or an expression of the levels above it.
   int binary(int level, int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
-    int left = level == kNotLevel ? logical_not(depth) : level > 6 ? unary(depth) : binary(level + 1, depth);
+    int left = level <= kNotLevel ? logical_not(depth) : unary(depth);
     if (left < 0) return -1;
-    if (level == kNotLevel) return left;
     for (;;) {
       const BinaryOp w = binary_op_here();
-      if (w.level != level) return left;
+      if (w.level < level) return left;  // no operator (level 0), or one that binds less
       const int column = t_[pos_].column;
       ++pos_;
-      const int right = binary(level + 1, depth + 1);
+      const int right = binary(w.level + 1, depth + 1);
       if (right < 0) return -1;
       left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
@@ -326,29 +332,67 @@ Value type_of(const Value& v, EvalEnv& env) {
 
 }  // namespace
 
+namespace {
+
+// The values of an expression's nodes, each made as the walk reaches it:
+// those of a short expression (most are) on the stack, and none made
+// before it is needed.
+class NodeValues {
+ public:
+  explicit NodeValues(size_t count) : on_stack_(count <= kShort) {
+    if (!on_stack_) long_.reserve(count);
+  }
+  NodeValues(const NodeValues&) = delete;
+  NodeValues& operator=(const NodeValues&) = delete;
+  ~NodeValues() {
+    if (on_stack_)
+      for (size_t i = 0; i < made_; ++i) std::destroy_at(std::launder(reinterpret_cast<Value*>(slot(i))));
+  }
+
+  // The next node's value (nodes are made in order).
+  void push(Value v) {
+    if (on_stack_)
+      new (slot(made_)) Value(std::move(v));
+    else
+      long_.push_back(std::move(v));
+    ++made_;
+  }
+  const Value& operator[](size_t i) const {
+    return on_stack_ ? *std::launder(reinterpret_cast<const Value*>(short_ + i * sizeof(Value))) : long_[i];
+  }
+
+ private:
+  unsigned char* slot(size_t i) { return short_ + i * sizeof(Value); }
+
+  static constexpr size_t kShort = 8;
+  const bool on_stack_;
+  alignas(Value) unsigned char short_[kShort * sizeof(Value)];
+  std::vector<Value> long_;
+  size_t made_ = 0;
+};
+
+}  // namespace
+
 Value evaluate(const Expr& expr, EvalEnv& env) {
   // Nodes are stored children first, so one walk in order evaluates them.
-  // The values of a short expression (most are) stay on the stack.
-  constexpr size_t kShort = 8;
-  std::array<Value, kShort> short_values;
-  std::vector<Value> long_values(expr.nodes.size() > kShort ? expr.nodes.size() : 0);
-  Value* const values = expr.nodes.size() > kShort ? long_values.data() : short_values.data();
+  NodeValues values(expr.nodes.size());
   for (size_t i = 0; i < expr.nodes.size(); ++i) {
     const ExprNode& n = expr.nodes[i];
     switch (n.kind) {
-      case ExprNode::Number: values[i] = Value::absolute(n.number); break;
-      case ExprNode::Symbol: values[i] = env.symbol_value(n); break;
-      case ExprNode::Location: values[i] = env.location(); break;
+      case ExprNode::Number: values.push(Value::absolute(n.number)); break;
+      case ExprNode::Symbol: values.push(env.symbol_value(n)); break;
+      case ExprNode::Location: values.push(env.location()); break;
       case ExprNode::Unary:
       case ExprNode::Binary: {
         std::string error;
         const Value& a = values[static_cast<size_t>(n.a)];
         const Value& b = n.b >= 0 ? values[static_cast<size_t>(n.b)] : a;
-        values[i] = n.op == Op::Type ? type_of(a, env) : apply(n.op, a, b, error);
+        Value v = n.op == Op::Type ? type_of(a, env) : apply(n.op, a, b, error);
         if (!error.empty()) {
           env.error(n.column, error);  // one message per expression; its value is 0
           return Value::absolute(0);
         }
+        values.push(std::move(v));
         break;
       }
     }

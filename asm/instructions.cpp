@@ -56,24 +56,36 @@ int32_t InstructionEmitter::register_number(const Operand& op) {
   return constant(op);
 }
 
-std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
-  const Statement& s = a.stmt;
+// The operands from token `pos` on, into `ops` (emptied first, its storage
+// kept); false after an error, reported.
+bool parse_operands(Assembly& a, size_t pos, std::vector<Operand>& ops) {
+  Statement& s = a.stmt;
   const std::vector<Token>& t = s.tokens;
-  std::vector<Operand> ops;
-  if (t[pos].kind == TokenKind::End) return ops;
+  size_t count = 0;
+  const auto done = [&](bool ok) {
+    ops.resize(ok ? count : 0);
+    return ok;
+  };
+  if (t[pos].kind == TokenKind::End) return done(true);
   for (;;) {
     const size_t end = operand_end(t, pos);
     if (end == pos) {
       a.error_at(t[pos].column, "operand expected");
-      return {};
+      return done(false);
     }
-    Operand op;
+    if (count == ops.size()) ops.emplace_back();
+    Operand& op = ops[count];
+    op.paren = false;
+    op.reg = {};
+    op.has_expr = false;
+    op.expr = -1;
     const size_t from = static_cast<size_t>(t[pos].text.data() - s.text.data());
     const size_t to =
         end > pos ? static_cast<size_t>(t[end - 1].text.data() + t[end - 1].text.size() - s.text.data()) : from;
-    op.text = std::string(s.text.substr(from, to - from));
+    op.text.assign(s.text.substr(from, to - from));
     const auto reg = [&](size_t i) {
-      return t[i].kind == TokenKind::Name && !t[i + 1].is("##") && is_register_name(a.dialect, upper(t[i].text));
+      return t[i].kind == TokenKind::Name && !t[i + 1].is("##") ? register_spelling(a.dialect, t[i].text)
+                                                                : std::string_view{};
     };
     size_t inner = pos, inner_end = end;
     if (t[pos].is("(")) {
@@ -89,14 +101,15 @@ std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
         inner_end = end - 1;
       }
     }
-    if (inner_end > inner && reg(inner) && (inner_end == inner + 1 || t[inner + 1].is("+") || t[inner + 1].is("-"))) {
-      op.reg = upper(t[inner].text);
+    const std::string_view named = inner_end > inner ? reg(inner) : std::string_view{};
+    if (!named.empty() && (inner_end == inner + 1 || t[inner + 1].is("+") || t[inner + 1].is("-"))) {
+      op.reg = named;
       if (inner_end > inner + 1) {
         size_t p = inner + 1;
-        if (!a.parse_expr_at(p, op.expr)) return {};
+        if (!a.parse_expr_at(p, op.expr)) return done(false);
         if (p != inner_end) {
           a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
-          return {};
+          return done(false);
         }
         op.has_expr = true;
       }
@@ -104,17 +117,17 @@ std::vector<Operand> parse_operands(Assembly& a, size_t pos) {
       size_t p = inner;
       if (inner_end == inner) {
         a.error_at(t[inner].column, "operand expected");
-        return {};
+        return done(false);
       }
-      if (!a.parse_expr_at(p, op.expr)) return {};
+      if (!a.parse_expr_at(p, op.expr)) return done(false);
       if (p != inner_end) {
         a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
-        return {};
+        return done(false);
       }
       op.has_expr = true;
     }
-    ops.push_back(std::move(op));
-    if (t[end].kind == TokenKind::End) return ops;
+    ++count;
+    if (t[end].kind == TokenKind::End) return done(true);
     pos = end + 1;
   }
 }
@@ -126,7 +139,7 @@ void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
   bool takes_pair = false;
   for (const std::string_view m : kPairFirst) takes_pair = takes_pair || m == mnemonic;
   if (!takes_pair || ops.empty() || ops[0].paren) return;
-  std::string& r = ops[0].reg;
+  std::string_view& r = ops[0].reg;
   const bool stack = mnemonic == "PUSH" || mnemonic == "POP";
   if (r == "C")
     r = "B";
@@ -152,9 +165,9 @@ void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
     }
     return;
   }
-  std::vector<Operand> ops = parse_operands(a, pos);
+  std::vector<Operand>& ops = a.stmt.operand_shapes;
+  if (!parse_operands(a, pos, ops)) return;  // reported
   if (a.family == SourceFamily::System && a.dialect == Dialect::I8080) pairs_by_number(mnemonic, ops);
-  if (ops.empty() && a.stmt.tokens[pos].kind != TokenKind::End) return;  // reported
   InstructionEmitter emitter(a);
   const Encoded r =
       a.dialect == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter) : encode_z80(mnemonic, ops, emitter);

@@ -7,6 +7,10 @@ bool is_register_name(Dialect dialect, std::string_view name) {
   return dialect == Dialect::I8080 ? is_register_name_8080(name) : is_register_name_z80(name);
 }
 
+std::string_view register_spelling(Dialect dialect, std::string_view name) {
+  return dialect == Dialect::I8080 ? register_spelling_8080(name) : register_spelling_z80(name);
+}
+
 bool is_mnemonic(Dialect dialect, std::string_view mnemonic) {
   return dialect == Dialect::I8080 ? is_mnemonic_8080(mnemonic) : is_mnemonic_z80(mnemonic);
 }

@@ -32,11 +32,12 @@ enum class Dialect { I8080, Z80 };
 //   (1234H)    paren, expr
 //   (IX+5)     paren, reg "IX", expr (the displacement, sign included)
 //   (IX)       paren, reg "IX", no expr      (displacement 0)
-// Names are upper case. An operand in parentheses is `paren` only when the
+// Names are upper case, as the table of the dialect spells them (its
+// storage outlives every operand). An operand in parentheses is `paren` only when the
 // parentheses enclose the whole operand: `(1+2)*3` is a plain expression.
 struct Operand {
   bool paren = false;
-  std::string reg;        // register, register pair or condition; "" when none
+  std::string_view reg;   // register, register pair or condition; "" when none
   bool has_expr = false;  // an expression is part of the operand
   int expr = -1;          // the core's handle of that expression
   std::string text;       // the operand as written, for messages
@@ -66,12 +67,17 @@ enum class Encoded {
   NotInstruction,  // the mnemonic is no instruction of this dialect: nothing emitted
 };
 
-// Whether `name` (upper case) is a register, register pair or condition name
-// of the dialect, which the core then puts into Operand::reg. Each table
-// answers for its own dialect; the core's is_register_name picks the table.
+// Whether `name` (upper case) is a register, register pair or condition
+// name of the dialect; and the spelling in the table of the one `name`
+// spells in any letter case ("" when none), which the core puts into
+// Operand::reg. Each table answers for its own dialect; the core's
+// is_register_name and register_spelling pick the table.
 bool is_register_name(Dialect dialect, std::string_view name);
 bool is_register_name_8080(std::string_view name);
 bool is_register_name_z80(std::string_view name);
+std::string_view register_spelling(Dialect dialect, std::string_view name);
+std::string_view register_spelling_8080(std::string_view name);
+std::string_view register_spelling_z80(std::string_view name);
 
 // Whether `mnemonic` (upper case) is an instruction of the dialect.
 bool is_mnemonic(Dialect dialect, std::string_view mnemonic);

@@ -6,8 +6,8 @@
 // expression like any other.
 #include <array>
 #include <string>
-#include <unordered_map>
 
+#include "asm/characters.h"
 #include "asm/isa.h"
 
 namespace zlas {
@@ -32,59 +32,81 @@ struct Form {
 
 using S = Shape;
 
-const std::unordered_map<std::string_view, Form>& table() {
-  static const std::unordered_map<std::string_view, Form> kTable = {
-      {"MOV", {{S::Reg, S::Reg}, 0x40, {3, 0}}},       {"MVI", {{S::Reg, S::Imm8}, 0x06, {3, 0}}},
-      {"LXI", {{S::Pair, S::Imm16}, 0x01, {4, 0}}},    {"LDA", {{S::Imm16, S::None}, 0x3A, {0, 0}}},
-      {"STA", {{S::Imm16, S::None}, 0x32, {0, 0}}},    {"LHLD", {{S::Imm16, S::None}, 0x2A, {0, 0}}},
-      {"SHLD", {{S::Imm16, S::None}, 0x22, {0, 0}}},   {"LDAX", {{S::PairBD, S::None}, 0x0A, {4, 0}}},
-      {"STAX", {{S::PairBD, S::None}, 0x02, {4, 0}}},  {"XCHG", {{S::None, S::None}, 0xEB, {0, 0}}},
-      {"XTHL", {{S::None, S::None}, 0xE3, {0, 0}}},    {"SPHL", {{S::None, S::None}, 0xF9, {0, 0}}},
-      {"PCHL", {{S::None, S::None}, 0xE9, {0, 0}}},    {"ADD", {{S::Reg, S::None}, 0x80, {0, 0}}},
-      {"ADC", {{S::Reg, S::None}, 0x88, {0, 0}}},      {"SUB", {{S::Reg, S::None}, 0x90, {0, 0}}},
-      {"SBB", {{S::Reg, S::None}, 0x98, {0, 0}}},      {"ANA", {{S::Reg, S::None}, 0xA0, {0, 0}}},
-      {"XRA", {{S::Reg, S::None}, 0xA8, {0, 0}}},      {"ORA", {{S::Reg, S::None}, 0xB0, {0, 0}}},
-      {"CMP", {{S::Reg, S::None}, 0xB8, {0, 0}}},      {"ADI", {{S::Imm8, S::None}, 0xC6, {0, 0}}},
-      {"ACI", {{S::Imm8, S::None}, 0xCE, {0, 0}}},     {"SUI", {{S::Imm8, S::None}, 0xD6, {0, 0}}},
-      {"SBI", {{S::Imm8, S::None}, 0xDE, {0, 0}}},     {"ANI", {{S::Imm8, S::None}, 0xE6, {0, 0}}},
-      {"XRI", {{S::Imm8, S::None}, 0xEE, {0, 0}}},     {"ORI", {{S::Imm8, S::None}, 0xF6, {0, 0}}},
-      {"CPI", {{S::Imm8, S::None}, 0xFE, {0, 0}}},     {"INR", {{S::Reg, S::None}, 0x04, {3, 0}}},
-      {"DCR", {{S::Reg, S::None}, 0x05, {3, 0}}},      {"INX", {{S::Pair, S::None}, 0x03, {4, 0}}},
-      {"DCX", {{S::Pair, S::None}, 0x0B, {4, 0}}},     {"DAD", {{S::Pair, S::None}, 0x09, {4, 0}}},
-      {"DAA", {{S::None, S::None}, 0x27, {0, 0}}},     {"CMA", {{S::None, S::None}, 0x2F, {0, 0}}},
-      {"STC", {{S::None, S::None}, 0x37, {0, 0}}},     {"CMC", {{S::None, S::None}, 0x3F, {0, 0}}},
-      {"RLC", {{S::None, S::None}, 0x07, {0, 0}}},     {"RRC", {{S::None, S::None}, 0x0F, {0, 0}}},
-      {"RAL", {{S::None, S::None}, 0x17, {0, 0}}},     {"RAR", {{S::None, S::None}, 0x1F, {0, 0}}},
-      {"JMP", {{S::Imm16, S::None}, 0xC3, {0, 0}}},    {"JNZ", {{S::Imm16, S::None}, 0xC2, {0, 0}}},
-      {"JZ", {{S::Imm16, S::None}, 0xCA, {0, 0}}},     {"JNC", {{S::Imm16, S::None}, 0xD2, {0, 0}}},
-      {"JC", {{S::Imm16, S::None}, 0xDA, {0, 0}}},     {"JPO", {{S::Imm16, S::None}, 0xE2, {0, 0}}},
-      {"JPE", {{S::Imm16, S::None}, 0xEA, {0, 0}}},    {"JP", {{S::Imm16, S::None}, 0xF2, {0, 0}}},
-      {"JM", {{S::Imm16, S::None}, 0xFA, {0, 0}}},     {"CALL", {{S::Imm16, S::None}, 0xCD, {0, 0}}},
-      {"CNZ", {{S::Imm16, S::None}, 0xC4, {0, 0}}},    {"CZ", {{S::Imm16, S::None}, 0xCC, {0, 0}}},
-      {"CNC", {{S::Imm16, S::None}, 0xD4, {0, 0}}},    {"CC", {{S::Imm16, S::None}, 0xDC, {0, 0}}},
-      {"CPO", {{S::Imm16, S::None}, 0xE4, {0, 0}}},    {"CPE", {{S::Imm16, S::None}, 0xEC, {0, 0}}},
-      {"CP", {{S::Imm16, S::None}, 0xF4, {0, 0}}},     {"CM", {{S::Imm16, S::None}, 0xFC, {0, 0}}},
-      {"RET", {{S::None, S::None}, 0xC9, {0, 0}}},     {"RNZ", {{S::None, S::None}, 0xC0, {0, 0}}},
-      {"RZ", {{S::None, S::None}, 0xC8, {0, 0}}},      {"RNC", {{S::None, S::None}, 0xD0, {0, 0}}},
-      {"RC", {{S::None, S::None}, 0xD8, {0, 0}}},      {"RPO", {{S::None, S::None}, 0xE0, {0, 0}}},
-      {"RPE", {{S::None, S::None}, 0xE8, {0, 0}}},     {"RP", {{S::None, S::None}, 0xF0, {0, 0}}},
-      {"RM", {{S::None, S::None}, 0xF8, {0, 0}}},      {"RST", {{S::Restart, S::None}, 0xC7, {3, 0}}},
-      {"PUSH", {{S::PairPsw, S::None}, 0xC5, {4, 0}}}, {"POP", {{S::PairPsw, S::None}, 0xC1, {4, 0}}},
-      {"IN", {{S::Imm8, S::None}, 0xDB, {0, 0}}},      {"OUT", {{S::Imm8, S::None}, 0xD3, {0, 0}}},
-      {"EI", {{S::None, S::None}, 0xFB, {0, 0}}},      {"DI", {{S::None, S::None}, 0xF3, {0, 0}}},
-      {"HLT", {{S::None, S::None}, 0x76, {0, 0}}},     {"NOP", {{S::None, S::None}, 0x00, {0, 0}}},
-  };
-  return kTable;
+struct Instruction {
+  std::string_view mnemonic;
+  Form form;
+};
+
+// clang-format off
+constexpr std::array<Instruction, 78> kTable{{
+    {"MOV", {{S::Reg, S::Reg}, 0x40, {3, 0}}},       {"MVI", {{S::Reg, S::Imm8}, 0x06, {3, 0}}},
+    {"LXI", {{S::Pair, S::Imm16}, 0x01, {4, 0}}},    {"LDA", {{S::Imm16, S::None}, 0x3A, {0, 0}}},
+    {"STA", {{S::Imm16, S::None}, 0x32, {0, 0}}},    {"LHLD", {{S::Imm16, S::None}, 0x2A, {0, 0}}},
+    {"SHLD", {{S::Imm16, S::None}, 0x22, {0, 0}}},   {"LDAX", {{S::PairBD, S::None}, 0x0A, {4, 0}}},
+    {"STAX", {{S::PairBD, S::None}, 0x02, {4, 0}}},  {"XCHG", {{S::None, S::None}, 0xEB, {0, 0}}},
+    {"XTHL", {{S::None, S::None}, 0xE3, {0, 0}}},    {"SPHL", {{S::None, S::None}, 0xF9, {0, 0}}},
+    {"PCHL", {{S::None, S::None}, 0xE9, {0, 0}}},    {"ADD", {{S::Reg, S::None}, 0x80, {0, 0}}},
+    {"ADC", {{S::Reg, S::None}, 0x88, {0, 0}}},      {"SUB", {{S::Reg, S::None}, 0x90, {0, 0}}},
+    {"SBB", {{S::Reg, S::None}, 0x98, {0, 0}}},      {"ANA", {{S::Reg, S::None}, 0xA0, {0, 0}}},
+    {"XRA", {{S::Reg, S::None}, 0xA8, {0, 0}}},      {"ORA", {{S::Reg, S::None}, 0xB0, {0, 0}}},
+    {"CMP", {{S::Reg, S::None}, 0xB8, {0, 0}}},      {"ADI", {{S::Imm8, S::None}, 0xC6, {0, 0}}},
+    {"ACI", {{S::Imm8, S::None}, 0xCE, {0, 0}}},     {"SUI", {{S::Imm8, S::None}, 0xD6, {0, 0}}},
+    {"SBI", {{S::Imm8, S::None}, 0xDE, {0, 0}}},     {"ANI", {{S::Imm8, S::None}, 0xE6, {0, 0}}},
+    {"XRI", {{S::Imm8, S::None}, 0xEE, {0, 0}}},     {"ORI", {{S::Imm8, S::None}, 0xF6, {0, 0}}},
+    {"CPI", {{S::Imm8, S::None}, 0xFE, {0, 0}}},     {"INR", {{S::Reg, S::None}, 0x04, {3, 0}}},
+    {"DCR", {{S::Reg, S::None}, 0x05, {3, 0}}},      {"INX", {{S::Pair, S::None}, 0x03, {4, 0}}},
+    {"DCX", {{S::Pair, S::None}, 0x0B, {4, 0}}},     {"DAD", {{S::Pair, S::None}, 0x09, {4, 0}}},
+    {"DAA", {{S::None, S::None}, 0x27, {0, 0}}},     {"CMA", {{S::None, S::None}, 0x2F, {0, 0}}},
+    {"STC", {{S::None, S::None}, 0x37, {0, 0}}},     {"CMC", {{S::None, S::None}, 0x3F, {0, 0}}},
+    {"RLC", {{S::None, S::None}, 0x07, {0, 0}}},     {"RRC", {{S::None, S::None}, 0x0F, {0, 0}}},
+    {"RAL", {{S::None, S::None}, 0x17, {0, 0}}},     {"RAR", {{S::None, S::None}, 0x1F, {0, 0}}},
+    {"JMP", {{S::Imm16, S::None}, 0xC3, {0, 0}}},    {"JNZ", {{S::Imm16, S::None}, 0xC2, {0, 0}}},
+    {"JZ", {{S::Imm16, S::None}, 0xCA, {0, 0}}},     {"JNC", {{S::Imm16, S::None}, 0xD2, {0, 0}}},
+    {"JC", {{S::Imm16, S::None}, 0xDA, {0, 0}}},     {"JPO", {{S::Imm16, S::None}, 0xE2, {0, 0}}},
+    {"JPE", {{S::Imm16, S::None}, 0xEA, {0, 0}}},    {"JP", {{S::Imm16, S::None}, 0xF2, {0, 0}}},
+    {"JM", {{S::Imm16, S::None}, 0xFA, {0, 0}}},     {"CALL", {{S::Imm16, S::None}, 0xCD, {0, 0}}},
+    {"CNZ", {{S::Imm16, S::None}, 0xC4, {0, 0}}},    {"CZ", {{S::Imm16, S::None}, 0xCC, {0, 0}}},
+    {"CNC", {{S::Imm16, S::None}, 0xD4, {0, 0}}},    {"CC", {{S::Imm16, S::None}, 0xDC, {0, 0}}},
+    {"CPO", {{S::Imm16, S::None}, 0xE4, {0, 0}}},    {"CPE", {{S::Imm16, S::None}, 0xEC, {0, 0}}},
+    {"CP", {{S::Imm16, S::None}, 0xF4, {0, 0}}},     {"CM", {{S::Imm16, S::None}, 0xFC, {0, 0}}},
+    {"RET", {{S::None, S::None}, 0xC9, {0, 0}}},     {"RNZ", {{S::None, S::None}, 0xC0, {0, 0}}},
+    {"RZ", {{S::None, S::None}, 0xC8, {0, 0}}},      {"RNC", {{S::None, S::None}, 0xD0, {0, 0}}},
+    {"RC", {{S::None, S::None}, 0xD8, {0, 0}}},      {"RPO", {{S::None, S::None}, 0xE0, {0, 0}}},
+    {"RPE", {{S::None, S::None}, 0xE8, {0, 0}}},     {"RP", {{S::None, S::None}, 0xF0, {0, 0}}},
+    {"RM", {{S::None, S::None}, 0xF8, {0, 0}}},      {"RST", {{S::Restart, S::None}, 0xC7, {3, 0}}},
+    {"PUSH", {{S::PairPsw, S::None}, 0xC5, {4, 0}}}, {"POP", {{S::PairPsw, S::None}, 0xC1, {4, 0}}},
+    {"IN", {{S::Imm8, S::None}, 0xDB, {0, 0}}},      {"OUT", {{S::Imm8, S::None}, 0xD3, {0, 0}}},
+    {"EI", {{S::None, S::None}, 0xFB, {0, 0}}},      {"DI", {{S::None, S::None}, 0xF3, {0, 0}}},
+    {"HLT", {{S::None, S::None}, 0x76, {0, 0}}},     {"NOP", {{S::None, S::None}, 0x00, {0, 0}}},
+}};
+// clang-format on
+
+constexpr auto kIndex = chars::WordIndex<256>::of(kTable, [](const Instruction& i) { return i.mnemonic; });
+
+// The row of `mnemonic` (upper case), or none.
+const Form* find_form(std::string_view mnemonic) {
+  const int k =
+      kIndex.find(chars::name_hash(mnemonic), [mnemonic](size_t place) { return kTable[place].mnemonic == mnemonic; });
+  return k < 0 ? nullptr : &kTable[static_cast<size_t>(k)].form;
 }
 
-int register_code(const std::string& r) {
-  static constexpr std::array<std::string_view, 8> kRegs{"B", "C", "D", "E", "H", "L", "M", "A"};
-  for (size_t i = 0; i < kRegs.size(); ++i)
-    if (kRegs[i] == r) return static_cast<int>(i);
-  return -1;
+// A register's code (upper case), or -1.
+int register_code(std::string_view r) {
+  if (r.size() != 1) return -1;
+  switch (r[0]) {
+    case 'B': return 0;
+    case 'C': return 1;
+    case 'D': return 2;
+    case 'E': return 3;
+    case 'H': return 4;
+    case 'L': return 5;
+    case 'M': return 6;
+    case 'A': return 7;
+    default: return -1;
+  }
 }
 
-int pair_code(const std::string& r, Shape shape) {
+int pair_code(std::string_view r, Shape shape) {
   if (r == "B") return 0;
   if (r == "D") return 1;
   if (r == "H" && shape != Shape::PairBD) return 2;
@@ -123,31 +145,37 @@ const char* shape_name(Shape s) {
 
 }  // namespace
 
-bool is_register_name_8080(std::string_view name) {
+std::string_view register_spelling_8080(std::string_view name) {
   static constexpr std::array<std::string_view, 10> kNames{"A", "B", "C", "D", "E", "H", "L", "M", "SP", "PSW"};
+  if (name.empty() || name.size() > 3) return {};
   for (const std::string_view n : kNames)
-    if (n == name) return true;
-  return false;
+    if (chars::same_word(n, name)) return n;
+  return {};
 }
 
-bool is_mnemonic_8080(std::string_view mnemonic) { return table().count(mnemonic) != 0; }
+bool is_register_name_8080(std::string_view name) {
+  const std::string_view n = register_spelling_8080(name);
+  return !n.empty() && n == name;
+}
+
+bool is_mnemonic_8080(std::string_view mnemonic) { return find_form(mnemonic) != nullptr; }
 
 bool name_value_8080(std::string_view name, uint16_t& value) {
-  const int r = register_code(std::string(name));
+  const int r = register_code(name);
   if (r >= 0 || name == "SP" || name == "PSW") {
     value = static_cast<uint16_t>(r >= 0 ? r : 6);
     return true;
   }
-  const auto it = table().find(name);
-  if (it == table().end()) return false;
-  value = it->second.shape[0] == Shape::Restart ? 0xC7 : it->second.opcode;
+  const Form* f = find_form(name);
+  if (!f) return false;
+  value = f->shape[0] == Shape::Restart ? 0xC7 : f->opcode;
   return true;
 }
 
 Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
-  const auto it = table().find(mnemonic);
-  if (it == table().end()) return Encoded::NotInstruction;
-  const Form& f = it->second;
+  const Form* found = find_form(mnemonic);
+  if (!found) return Encoded::NotInstruction;
+  const Form& f = *found;
   const size_t wanted = f.shape[0] == Shape::None ? 0 : f.shape[1] == Shape::None ? 1 : 2;
   const std::string name(mnemonic);
   if (operands.size() != wanted) {

@@ -9,10 +9,11 @@
 // forms: the index halves IXH, IXL, IYH, IYL wherever H and L go in a
 // register-to-register load, an immediate load, the 8-bit arithmetic and
 // INC/DEC; SLL (also spelt SLI); IN F,(C) and OUT (C),0.
+#include <array>
 #include <string>
-#include <unordered_map>
-#include <utility>
+#include <vector>
 
+#include "asm/characters.h"
 #include "asm/isa.h"
 
 namespace zlas {
@@ -237,7 +238,7 @@ struct Name {
 };
 
 // clang-format off
-constexpr Name kNames[] = {
+constexpr std::array<Name, 29> kNames{{
     {"B", 0, -1, -1},   {"C", 1, -1, 3},    {"D", 2, -1, -1},   {"E", 3, -1, -1},
     {"H", 4, -1, -1},   {"L", 5, -1, -1},   {"A", 7, -1, -1},   {"F", -1, -1, -1},
     {"I", -1, -1, -1},  {"R", -1, -1, -1},  {"BC", -1, 0, -1},  {"DE", -1, 1, -1},
@@ -246,7 +247,7 @@ constexpr Name kNames[] = {
     {"IYH", -1, -1, -1}, {"IYL", -1, -1, -1}, {"NZ", -1, -1, 0}, {"Z", -1, -1, 1},
     {"NC", -1, -1, 2},  {"PO", -1, -1, 4},  {"PE", -1, -1, 5},  {"P", -1, -1, 6},
     {"M", -1, -1, 7},
-};
+}};
 // clang-format on
 
 constexpr size_t kLongestName = [] {
@@ -255,20 +256,85 @@ constexpr size_t kLongestName = [] {
   return longest;
 }();
 
-const Name* find_name(std::string_view name) {
-  if (name.size() > kLongestName) return nullptr;  // most symbols, at once
-  for (const Name& n : kNames)
-    if (n.name == name) return &n;
-  return nullptr;
+constexpr auto kNameIndex = chars::WordIndex<64>::of(kNames, [](const Name& n) { return n.name; });
+
+// The register, pair or condition `name` spells: upper case, or any letter
+// case when `any_case`.
+const Name* find_name(std::string_view name, bool any_case = false) {
+  if (name.empty() || name.size() > kLongestName) return nullptr;  // most symbols, at once
+  const int k = kNameIndex.find(chars::name_hash(name), [name, any_case](size_t place) {
+    return any_case ? chars::same_word(kNames[place].name, name) : kNames[place].name == name;
+  });
+  return k < 0 ? nullptr : &kNames[static_cast<size_t>(k)];
 }
 
-// The rows of each mnemonic, in table order.
-const std::unordered_map<std::string_view, std::vector<const Form*>>& rows_by_mnemonic() {
-  static const auto index = [] {
-    std::unordered_map<std::string_view, std::vector<const Form*>> map;
-    for (const Form& form : kForms) map[form.mnemonic].push_back(&form);
-    return map;
-  }();
+// The rows of each mnemonic, in table order, found by the hash of the
+// mnemonic's spelling: built once, a flat index over the distinct mnemonics.
+class MnemonicIndex {
+ public:
+  struct Rows {
+    const Form* const* first = nullptr;
+    size_t count = 0;
+    const Form* const* begin() const { return first; }
+    const Form* const* end() const { return first + count; }
+  };
+
+  MnemonicIndex() {
+    std::vector<size_t> place(std::size(kForms));  // of each row: its mnemonic's place
+    for (size_t r = 0; r < std::size(kForms); ++r) {
+      const std::string_view name = kForms[r].mnemonic;
+      const uint32_t h = chars::name_hash(name);
+      size_t i = h & (kSlots - 1);
+      while (slots_[i].entry != 0 && !(slots_[i].hash == h && mnemonics_[slots_[i].entry - 1].name == name))
+        i = (i + 1) & (kSlots - 1);
+      if (slots_[i].entry == 0) {
+        mnemonics_.push_back(Mnemonic{name, 0, 0});
+        slots_[i] = Slot{h, static_cast<uint32_t>(mnemonics_.size())};
+      }
+      place[r] = slots_[i].entry - 1;
+      ++mnemonics_[place[r]].count;
+    }
+    size_t next = 0;
+    for (Mnemonic& m : mnemonics_) {
+      m.first = next;
+      next += m.count;
+      m.count = 0;
+    }
+    rows_.resize(next);
+    for (size_t r = 0; r < std::size(kForms); ++r) {
+      Mnemonic& m = mnemonics_[place[r]];
+      rows_[m.first + m.count++] = &kForms[r];
+    }
+  }
+
+  // The rows of `mnemonic` (upper case); none when it is no instruction.
+  Rows find(std::string_view mnemonic) const {
+    const uint32_t h = chars::name_hash(mnemonic);
+    for (size_t i = h & (kSlots - 1); slots_[i].entry != 0; i = (i + 1) & (kSlots - 1)) {
+      const Mnemonic& m = mnemonics_[slots_[i].entry - 1];
+      if (slots_[i].hash == h && m.name == mnemonic) return Rows{&rows_[m.first], m.count};
+    }
+    return Rows{};
+  }
+
+ private:
+  struct Mnemonic {
+    std::string_view name;
+    size_t first;
+    size_t count;
+  };
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // 1 + the mnemonic's place; 0: a free slot
+  };
+  static constexpr size_t kSlots = 256;  // a power of two, at least twice the mnemonics
+  std::vector<Mnemonic> mnemonics_;
+  std::vector<const Form*> rows_;
+  std::array<Slot, kSlots> slots_{};
+};
+
+const MnemonicIndex& rows_by_mnemonic() {
+  static const MnemonicIndex index;
   return index;
 }
 
@@ -296,9 +362,9 @@ bool is_at_reg(const Operand& op, std::string_view name) { return op.paren && !o
 bool is_expr(const Operand& op) { return !op.paren && op.reg.empty() && op.has_expr; }
 bool is_at_expr(const Operand& op) { return op.paren && op.reg.empty() && op.has_expr; }
 
-Fit fit_r8(const Operand& op, bool halves) {
+Fit fit_r8(const Operand& op, const Name* n, bool halves) {
   if (op.paren || op.has_expr) return kNoFit;
-  if (const Name* n = find_name(op.reg); n && n->r8 >= 0) return {true, n->r8, 0, halves && (n->r8 == 4 || n->r8 == 5)};
+  if (n && n->r8 >= 0) return {true, n->r8, 0, halves && (n->r8 == 4 || n->r8 == 5)};
   if (!halves) return kNoFit;
   if (op.reg == "IXH" || op.reg == "IYH") return indexed(index_prefix(op.reg), 4);
   if (op.reg == "IXL" || op.reg == "IYL") return indexed(index_prefix(op.reg), 5);
@@ -318,14 +384,14 @@ constexpr std::string_view kStackPairs[4] = {"BC", "DE", "HL", "AF"};
 constexpr std::string_view kIXPairs[4] = {"BC", "DE", "IX", "SP"};
 constexpr std::string_view kIYPairs[4] = {"BC", "DE", "IY", "SP"};
 
-Fit fit_cond(const Operand& op, int limit) {
+Fit fit_cond(const Operand& op, const Name* n, int limit) {
   if (op.paren || op.has_expr) return kNoFit;
-  const Name* n = find_name(op.reg);
   if (!n || n->cond < 0 || n->cond >= limit) return kNoFit;
   return field(n->cond);
 }
 
-Fit fit(const Operand& op, Shape shape) {
+// How `op` fits `shape`; `name` is the register its reg names, if any.
+Fit fit(const Operand& op, const Name* name, Shape shape) {
   switch (shape) {
     case S::None: return kNoFit;
     case S::A: return yes(is_reg(op, "A"));
@@ -342,16 +408,16 @@ Fit fit(const Operand& op, Shape shape) {
     case S::AtDE: return yes(is_at_reg(op, "DE"));
     case S::AtHL: return yes(is_at_reg(op, "HL"));
     case S::AtSP: return yes(is_at_reg(op, "SP"));
-    case S::R8: return fit_r8(op, false);
-    case S::R8X: return fit_r8(op, true);
+    case S::R8: return fit_r8(op, name, false);
+    case S::R8X: return fit_r8(op, name, true);
     case S::Pair: return fit_pair(op, kPairs);
     case S::PairAF: return fit_pair(op, kStackPairs);
     case S::PairX: return op.reg == "IY" ? fit_pair(op, kIYPairs) : fit_pair(op, kIXPairs);
     case S::Index: return is_reg(op, "IX") || is_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
     case S::AtIndex: return is_at_reg(op, "IX") || is_at_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
     case S::Indexed: return op.paren && (op.reg == "IX" || op.reg == "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::Cond: return fit_cond(op, 8);
-    case S::CondJR: return fit_cond(op, 4);
+    case S::Cond: return fit_cond(op, name, 8);
+    case S::CondJR: return fit_cond(op, name, 4);
     case S::Imm8:
     case S::Imm16:
     case S::Rel:
@@ -372,13 +438,48 @@ struct Match {
   uint8_t prefix = 0;
 };
 
-Match match(const Form& form, const std::vector<Operand>& operands) {
+// The kind of an operand a shape takes, at a glance: in parentheses or
+// not, naming a register or not. An operand of another kind never fits.
+uint8_t kind_of(const Operand& op) { return static_cast<uint8_t>((op.paren ? 2 : 0) | (op.reg.empty() ? 0 : 1)); }
+
+uint8_t kind_taken(Shape shape) {
+  switch (shape) {
+    case S::AtC:
+    case S::AtBC:
+    case S::AtDE:
+    case S::AtHL:
+    case S::AtSP:
+    case S::AtIndex:
+    case S::Indexed: return 3;
+    case S::Imm8:
+    case S::Imm16:
+    case S::Rel:
+    case S::Bit:
+    case S::Mode:
+    case S::Restart:
+    case S::Zero: return 0;
+    case S::Mem:
+    case S::Port: return 2;
+    default: return 1;  // a register, pair or condition written alone
+  }
+}
+
+// What an encoding knows of its operands before it tries the rows: the
+// register each names and the kind of each.
+struct OperandFacts {
+  const Name* names[2] = {nullptr, nullptr};
+  uint8_t kinds[2] = {0, 0};
+};
+
+Match match(const Form& form, const std::vector<Operand>& operands, const OperandFacts& facts) {
   size_t wanted = form.shape[0] == S::None ? 0 : form.shape[1] == S::None ? 1 : 2;
   if (operands.size() != wanted) return {};
+  for (size_t i = 0; i < wanted; ++i)
+    if (kind_taken(form.shape[i]) != facts.kinds[i]) return {};
   Match m{true};
   bool plain_hl = false;
   for (size_t i = 0; i < wanted; ++i) {
-    Fit f = fit(operands[i], form.shape[i]);
+    Fit f = fit(operands[i], facts.names[i], form.shape[i]);
     if (!f.ok) return {};
     if (f.prefix && m.prefix && f.prefix != m.prefix) return {};  // IX beside IY
     if (f.prefix) m.prefix = f.prefix;
@@ -477,13 +578,23 @@ std::string operand_list(const std::vector<Operand>& operands) {
 
 bool is_register_name_z80(std::string_view name) { return find_name(name) != nullptr; }
 
-bool is_mnemonic_z80(std::string_view mnemonic) { return rows_by_mnemonic().count(mnemonic) != 0; }
+std::string_view register_spelling_z80(std::string_view name) {
+  const Name* n = find_name(name, true);
+  return n ? n->name : std::string_view{};
+}
+
+bool is_mnemonic_z80(std::string_view mnemonic) { return rows_by_mnemonic().find(mnemonic).count != 0; }
 
 Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
-  auto it = rows_by_mnemonic().find(mnemonic);
-  if (it == rows_by_mnemonic().end()) return Encoded::NotInstruction;
-  for (const Form* form : it->second) {
-    if (Match m = match(*form, operands); m.ok) {
+  const MnemonicIndex::Rows rows = rows_by_mnemonic().find(mnemonic);
+  if (rows.count == 0) return Encoded::NotInstruction;
+  OperandFacts facts;
+  for (size_t i = 0; i < 2 && i < operands.size(); ++i) {
+    if (!operands[i].reg.empty()) facts.names[i] = find_name(operands[i].reg);
+    facts.kinds[i] = kind_of(operands[i]);
+  }
+  for (const Form* form : rows) {
+    if (Match m = match(*form, operands, facts); m.ok) {
       emit_form(*form, m, operands, emitter);
       return Encoded::Ok;
     }

@@ -211,11 +211,25 @@ void tokenize(std::string_view text, int column0, int radix, std::vector<LexErro
     space = false;
     const size_t start = i;
     if (chars::has(c, chars::kDigit)) {
-      while (i < text.size() && (chars::has(text[i], chars::kLetter | chars::kDigit) || text[i] == '$')) ++i;
+      // A decimal number of decimal digits alone (most are) is read as it
+      // is scanned; any other goes to parse_number.
+      uint32_t decimal = 0;
+      bool digits_only = true;
+      while (i < text.size() && (chars::has(text[i], chars::kLetter | chars::kDigit) || text[i] == '$')) {
+        if (chars::has(text[i], chars::kDigit) && decimal <= 0xFFFF)
+          decimal = decimal * 10 + static_cast<uint32_t>(text[i] - '0');
+        else
+          digits_only = false;
+        ++i;
+      }
       t.kind = TokenKind::Number;
       t.text = text.substr(start, i - start);
-      std::string error;
-      if (!parse_number(t.text, radix, t.value, error)) errors.push_back(LexError{t.column, error});
+      if (radix == 10 && digits_only && decimal <= 0xFFFF) {
+        t.value = decimal;
+      } else {
+        std::string error;
+        if (!parse_number(t.text, radix, t.value, error)) errors.push_back(LexError{t.column, error});
+      }
     } else if (chars::has(c, chars::kNameStart)) {
       uint32_t h = chars::kHashStart;
       while (i < text.size() && chars::has(text[i], chars::kNameChar)) h = chars::hash_step(h, text[i++]);

@@ -16,20 +16,40 @@ namespace {
 bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 char seven_bits(char c) { return static_cast<char>(static_cast<unsigned char>(c) & 0x7F); }
 
-// The words that only the relocating assemblers know, in the place of an
-// operation. A word that begins with a period is theirs too.
-bool relocating_word(const std::string& w) {
-  static constexpr std::string_view kWords[] = {"CSEG",     "DSEG", "ASEG",  "COMMON", "PUBLIC", "EXTRN",
-                                                "EXTERNAL", "EXT",  "ENTRY", "GLOBAL", "NAME"};
-  if (!w.empty() && w[0] == '.') return true;
-  for (const std::string_view k : kWords)
-    if (w == k) return true;
-  return false;
+// The words the family is told by, each with what it tells: the words
+// that only the relocating assemblers know, in the place of an operation
+// (a word that begins with a period is theirs too), the directives that
+// are the operation in column 1, and ORG, MACLIB and END.
+enum WordRole : uint8_t { kRelocating = 1, kColumnOne = 2, kOrigin = 4, kEnd = 8 };
+struct RoleWord {
+  std::string_view word;
+  uint8_t roles;
+};
+// clang-format off
+constexpr std::array<RoleWord, 14> kRoleWords{{
+    {"CSEG", kRelocating | kColumnOne}, {"DSEG", kRelocating | kColumnOne}, {"ASEG", kRelocating | kColumnOne},
+    {"COMMON", kRelocating},            {"PUBLIC", kRelocating},            {"EXTRN", kRelocating},
+    {"EXTERNAL", kRelocating},          {"EXT", kRelocating},               {"ENTRY", kRelocating},
+    {"GLOBAL", kRelocating},            {"NAME", kRelocating},              {"ORG", kColumnOne | kOrigin},
+    {"MACLIB", kColumnOne | kOrigin},   {"END", kColumnOne | kEnd},
+}};
+// clang-format on
+constexpr auto kRoleIndex = chars::WordIndex<32>::of(kRoleWords, [](const RoleWord& w) { return w.word; });
+
+// What a word tells of the family, letter case aside.
+uint8_t roles_of(std::string_view w) {
+  if (w.empty()) return 0;
+  const uint8_t period = w[0] == '.' ? kRelocating | kColumnOne : 0;
+  if (w.size() < 3 || w.size() > 8) return period;
+  const int k =
+      kRoleIndex.find(chars::name_hash(w), [w](size_t place) { return chars::same_word(kRoleWords[place].word, w); });
+  return static_cast<uint8_t>(period | (k < 0 ? 0 : kRoleWords[static_cast<size_t>(k)].roles));
 }
 
-// The word in the place of the operation: the first one after leading
-// blanks, or the one after a label (in column one, or ended by a colon).
-std::string operation_word(std::string_view line) {
+// What the word in the place of the operation tells: the first one after
+// leading blanks, or the one after a label (in column one, or ended by a
+// colon).
+uint8_t operation_roles(std::string_view line) {
   size_t i = 0;
   const auto skip_blanks = [&] {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -37,40 +57,44 @@ std::string operation_word(std::string_view line) {
   const auto word = [&] {
     const size_t start = i;
     while (i < line.size() && is_name_char(seven_bits(line[i]))) ++i;
-    return upper(line.substr(start, i - start));
+    return line.substr(start, i - start);
   };
   if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-    const std::string first = word();
-    if (first.empty()) return "";
+    const std::string_view first = word();
+    if (first.empty()) return 0;
     // These directives in column 1 are the operation (ORG 100H), unless a
     // colon makes them labels; another word there is a label (NAME DS 8).
-    static constexpr std::string_view kColumnOne[] = {"ORG", "MACLIB", "END", "CSEG", "DSEG", "ASEG"};
-    bool operation = !first.empty() && first[0] == '.';
-    for (const std::string_view w : kColumnOne) operation = operation || first == w;
-    if (operation && (i >= line.size() || line[i] != ':')) return first;
+    const uint8_t roles = roles_of(first);
+    if ((roles & kColumnOne) && (i >= line.size() || line[i] != ':')) return roles;
     while (i < line.size() && line[i] == ':') ++i;
   }
   skip_blanks();
-  return word();
+  return roles_of(word());
 }
 
 }  // namespace
 
 SourceFamily detect_family(std::string_view text, Dialect dialect) {
   bool org = false;
+  // Only a text that holds :: or ## somewhere needs its lines searched for
+  // them outside comments. The word in the place of the operation is read
+  // alike with the comment or without it: a `;` ends it as the line's end.
+  const bool marks = text.find("::") != std::string_view::npos || text.find("##") != std::string_view::npos;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+    const std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    line = line.substr(0, line.find(';'));
-    if (line.find("::") != std::string_view::npos || line.find("##") != std::string_view::npos)
-      return SourceFamily::Relocating;
-    const std::string op = operation_word(line);
-    if (relocating_word(op)) return SourceFamily::Relocating;
-    if (op == "ORG" || op == "MACLIB") org = true;
-    if (op == "END") break;
+    if (marks) {
+      const std::string_view code = line.substr(0, line.find(';'));
+      if (code.find("::") != std::string_view::npos || code.find("##") != std::string_view::npos)
+        return SourceFamily::Relocating;
+    }
+    const uint8_t roles = operation_roles(line);
+    if (roles & kRelocating) return SourceFamily::Relocating;
+    if (roles & kOrigin) org = true;
+    if (roles & kEnd) break;
   }
   if (dialect == Dialect::Z80) return SourceFamily::Zilog;
   return org ? SourceFamily::System : SourceFamily::Relocating;

@@ -42,22 +42,40 @@ bool takes_text(Directive d) {
 bool declares_names(Directive d) { return d == Directive::Public || d == Directive::Weak || d == Directive::Extrn; }
 
 // What the first words of a statement spell, each looked up once when it
-// is first asked about: its upper-case spelling, the directive, whether it
-// is an instruction or a macro.
+// is first asked about: the directive (by the hash the lexer took, in any
+// letter case), whether it is an instruction or a macro (by its upper-case
+// spelling, made when first asked for).
 class Words {
  public:
   Words(const std::vector<Token>& tokens, const Vocabulary& vocabulary) : t_(tokens), vocabulary_(vocabulary) {}
 
-  const std::string& upper_word(size_t i) { return entry(i).upper; }
-  Directive directive(size_t i) { return entry(i).directive; }
+  const std::string& upper_word(size_t i) {
+    Entry& e = entries_[i];
+    if (!e.upper_made) {
+      e.upper_made = true;
+      const std::string_view text = t_[i].text;
+      e.upper.resize(text.size());
+      for (size_t k = 0; k < text.size(); ++k) e.upper[k] = chars::to_upper(text[k]);
+    }
+    return e.upper;
+  }
+  Directive directive(size_t i) {
+    Entry& e = entries_[i];
+    if (!e.read) {
+      e.read = true;
+      // The table of this syntax, by the hash the lexer took.
+      e.directive = find_directive(t_[i].text, t_[i].hash);
+    }
+    return e.directive;
+  }
   bool is_mnemonic(size_t i) {
-    Entry& e = entry(i);
-    if (e.mnemonic < 0) e.mnemonic = vocabulary_.is_mnemonic(e.upper) ? 1 : 0;
+    Entry& e = entries_[i];
+    if (e.mnemonic < 0) e.mnemonic = vocabulary_.is_mnemonic(upper_word(i)) ? 1 : 0;
     return e.mnemonic == 1;
   }
   bool is_macro(size_t i) {
-    Entry& e = entry(i);
-    if (e.macro < 0) e.macro = vocabulary_.is_macro(e.upper) ? 1 : 0;
+    Entry& e = entries_[i];
+    if (e.macro < 0) e.macro = vocabulary_.is_macro(upper_word(i)) ? 1 : 0;
     return e.macro == 1;
   }
   // Whether token i is a name that spells a directive, an instruction or a macro.
@@ -66,24 +84,15 @@ class Words {
   }
 
  private:
+  // Token i (a name, among the first three tokens).
   struct Entry {
     bool read = false;
-    std::string upper;
+    bool upper_made = false;
     Directive directive = Directive::None;
-    int mnemonic = -1;  // -1: not looked up yet
-    int macro = -1;
+    int8_t mnemonic = -1;  // -1: not looked up yet
+    int8_t macro = -1;
+    std::string upper;
   };
-  // Token i (a name, among the first three tokens).
-  Entry& entry(size_t i) {
-    Entry& e = entries_[i];
-    if (!e.read) {
-      e.read = true;
-      e.upper.assign(t_[i].text);
-      for (char& c : e.upper) c = chars::to_upper(c);
-      e.directive = vocabulary_.directive(e.upper);
-    }
-    return e;
-  }
 
   const std::vector<Token>& t_;
   const Vocabulary& vocabulary_;
@@ -132,7 +141,8 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End && !takes_text(words.directive(0))) {
     const bool second_name = t[1].kind == TokenKind::Name;
     Directive d = second_name ? words.directive(1) : t[1].text == "=" ? Directive::Set : Directive::None;
-    if (d == Directive::Set && second_name && words.upper_word(1) == "SET" && set_is_instruction(s, vocabulary, 2))
+    if (d == Directive::Set && second_name && chars::same_word(t[1].text, "SET") &&
+        set_is_instruction(s, vocabulary, 2))
       d = Directive::None;
     if (names_symbol(d)) {
       s.label_form = LabelForm::Plain;

@@ -16,6 +16,7 @@
 
 #include "asm/directives.h"
 #include "asm/expr.h"
+#include "asm/isa.h"
 #include "asm/lexer.h"
 #include "asm/source.h"
 
@@ -46,6 +47,9 @@ struct Statement {
   // next expressions to fill: a statement allocates nothing once the
   // arrays have grown to the statements' sizes.
   std::vector<std::vector<ExprNode>> spare_nodes;
+  // An instruction's operands as the instruction unit classifies them:
+  // filled again for each instruction, so that their storage is kept.
+  std::vector<Operand> operand_shapes;
 
   LabelForm label_form = LabelForm::None;
   size_t label = 0;  // the label's token, when there is one
@@ -80,11 +84,12 @@ struct Statement {
 
 // What a statement's parse needs to know of the words in force: the
 // directive table of the syntax, the instructions of the dialect, the
-// macros defined so far.
+// macros defined so far. A directive is told letter case aside; an
+// instruction and a macro are asked for by their upper-case names.
 class Vocabulary {
  public:
   virtual ~Vocabulary() = default;
-  virtual Directive directive(std::string_view upper_word) const = 0;
+  virtual Directive directive(std::string_view word) const = 0;
   virtual bool is_mnemonic(std::string_view upper_word) const = 0;
   virtual bool is_macro(std::string_view upper_word) const = 0;
 };

@@ -2,6 +2,8 @@
 // (or, for the sources that tell `done` from `DONE`, in its own case).
 #include "asm/symbol_table.h"
 
+#include <new>
+
 #include "asm/lexer.h"
 
 namespace zlas {
@@ -11,8 +13,8 @@ bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
 }
 
 Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
-  if (slots_.empty()) return nullptr;
-  const size_t mask = slots_.size() - 1;
+  if (slot_count_ == 0) return nullptr;
+  const size_t mask = slot_count_ - 1;
   for (size_t i = home_slot(hash, mask);; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.entry == 0) return nullptr;
@@ -21,8 +23,8 @@ Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
 }
 
 Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
-  if (2 * (symbols_.size() + 1) > slots_.size()) grow_index();
-  const size_t mask = slots_.size() - 1;
+  if (!fits_index(symbols_.size() + 1, slot_count_)) resize_index(slot_count_ == 0 ? 256 : slot_count_ * 2);
+  const size_t mask = slot_count_ - 1;
   size_t i = home_slot(hash, mask);
   for (;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
@@ -35,11 +37,22 @@ Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
   return symbols_.back();
 }
 
-void SymbolTable::grow_index() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
+void SymbolTable::reserve(size_t count) {
+  symbols_.reserve(count);
+  size_t slots = 256;
+  while (!fits_index(count + 1, slots)) slots *= 2;
+  if (slots > slot_count_) resize_index(slots);
+}
+
+void SymbolTable::resize_index(size_t count) {
+  std::unique_ptr<Slot[], FreeSlots> old = std::move(slots_);
+  const size_t old_count = slot_count_;
+  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
+  if (!slots_) throw std::bad_alloc();
+  slot_count_ = count;
+  const size_t mask = count - 1;
+  for (size_t k = 0; k < old_count; ++k) {
+    const Slot& slot = old[k];
     if (slot.entry == 0) continue;
     size_t i = home_slot(slot.hash, mask);
     while (slots_[i].entry != 0) i = (i + 1) & mask;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +60,12 @@ class SymbolTable {
   // that a lookup a moment later finds it in the cache (the index of a
   // large table does not fit there).
   void prefetch(uint32_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home_slot(hash, slots_.size() - 1)]);
+    if (slot_count_ != 0) __builtin_prefetch(&slots_[home_slot(hash, slot_count_ - 1)]);
   }
   // Room for `count` symbols, taken before the first is entered, so that a
-  // large table is not copied as it grows (the room not used costs address
-  // space only).
-  void reserve(size_t count) { symbols_.reserve(count); }
+  // large table is not copied, nor its index made again, as it grows (the
+  // room not used costs address space only).
+  void reserve(size_t count);
   std::vector<Symbol>& all() { return symbols_; }
   const std::vector<Symbol>& all() const { return symbols_; }
   size_t index_of(const Symbol& s) const { return static_cast<size_t>(&s - symbols_.data()); }
@@ -99,10 +101,23 @@ class SymbolTable {
     h ^= h >> 12;
     return h & mask;
   }
+  struct FreeSlots {
+    void operator()(Slot* p) const { std::free(p); }
+  };
   bool same_name(const Symbol& s, std::string_view name) const;
-  void grow_index();
+  // The index made again with `count` slots (a power of two).
+  void resize_index(size_t count);
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  // Whether `symbols` leave the index of `slots` at most three quarters
+  // full: the probes stay short, mostly within one cache line of slots,
+  // and the index stays small enough for the cache.
+  static bool fits_index(size_t symbols, size_t slots) { return 4 * symbols <= 3 * slots; }
+
+  // The index: a power of two in size, at most three quarters full. Its zeroed
+  // storage comes from calloc, so the pages of a large index that no name
+  // reaches are never touched.
+  std::unique_ptr<Slot[], FreeSlots> slots_;
+  size_t slot_count_ = 0;
   std::vector<Symbol> symbols_;
   bool records_assigned_ = false;
   std::vector<char> record_marks_;  // by record: '!' common block, '*' external, ' ' public

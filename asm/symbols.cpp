@@ -35,7 +35,7 @@ void check_phase(Assembly& a, const Symbol& s, const Value& v, const Position& a
 }  // namespace
 
 void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind kind) {
-  if (is_register_name(a.dialect, upper(name.text))) {
+  if (!register_spelling(a.dialect, name.text).empty()) {
     a.diag.error(a.stmt.column(name.column), quoted(name.text) + " is a reserved word and cannot be a symbol");
     return;
   }

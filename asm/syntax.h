@@ -14,8 +14,8 @@
 namespace zlas {
 
 struct Syntax {
-  // The directive an upper-case word spells, or None.
-  Directive (*directive)(std::string_view upper_word);
+  // The directive a word spells, letter case aside, or None.
+  Directive (*directive)(std::string_view word);
   // Cuts the statement's text into tokens in the radix in force; lexical
   // faults are collected, not reported. A comment statement gets no tokens
   // but the End token and returns false.

@@ -54,13 +54,13 @@ Operand operand(std::string text) {
   }
   if ((inner.rfind("IX", 0) == 0 || inner.rfind("IY", 0) == 0) && inner.size() > 2 &&
       (inner[2] == '+' || inner[2] == '-')) {
-    op.reg = inner.substr(0, 2);
+    op.reg = zlas::register_spelling_z80(inner.substr(0, 2));
     op.has_expr = true;
     op.text = inner.substr(2);
     return op;
   }
   if (zlas::is_register_name_z80(inner)) {
-    op.reg = inner;
+    op.reg = zlas::register_spelling_z80(inner);
   } else {
     op.has_expr = true;
     op.expr = 0;
