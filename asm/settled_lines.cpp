@@ -29,8 +29,7 @@ void ReadTrace::read(uint32_t index, const Symbol& s) {
 }
 
 void SettledLines::start(size_t lines) {
-  empty_.assign(lines + 1, false);
-  equ_.assign(lines + 1, false);
+  outcome_.assign(lines + 1, Outcome::Open);
   // Room for a definition a line, as most sources have at most (the room
   // not used costs address space only).
   equs_.reserve(lines);
@@ -39,11 +38,11 @@ void SettledLines::start(size_t lines) {
 
 void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
   const auto at = static_cast<size_t>(line);
-  if (trace.spoiled() || at >= empty_.size() || at < noted_) return;
+  if (trace.spoiled() || at >= outcome_.size() || at < noted_) return;
   noted_ = at + 1;
   const Statement& s = a.stmt;
   if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
-    empty_[at] = true;
+    outcome_[at] = Outcome::Empty;
     return;
   }
   if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
@@ -65,19 +64,19 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
                       static_cast<uint16_t>(trace.reads().size()), value.base, static_cast<uint8_t>(a.radix),
                       static_cast<uint8_t>(a.dialect), static_cast<uint8_t>(name.column)});
   reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
-  equ_[at] = true;
+  outcome_[at] = Outcome::Equ;
 }
 
 bool SettledLines::take(Assembly& a, int line) {
   const auto at = static_cast<size_t>(line);
-  if (at >= empty_.size() || at < next_line_) return false;
+  if (at >= outcome_.size() || at < next_line_) return false;
   // The definitions of the lines passed since the last one offered.
   for (; next_line_ < at; ++next_line_)
-    if (equ_[next_line_]) next_read_ += equs_[next_equ_++].reads;
+    if (outcome_[next_line_] == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
   next_line_ = at + 1;
-  if (empty_[at]) {
+  if (outcome_[at] == Outcome::Empty) {
     if (a.radix != 10) return false;
-  } else if (equ_[at]) {
+  } else if (outcome_[at] == Outcome::Equ) {
     const Equ& e = equs_[next_equ_++];
     const size_t first_read = next_read_;
     next_read_ += e.reads;

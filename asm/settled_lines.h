@@ -95,11 +95,9 @@ class SettledLines {
     uint8_t column;  // where the name stands (a name further on is not noted)
   };
 
-  // By line, whether it is an empty statement settled, and whether it is a
-  // definition settled (the next of equs_ then).
-  std::vector<bool> empty_;
-  std::vector<bool> equ_;
-  std::vector<Equ> equs_;  // in line order
+  enum class Outcome : uint8_t { Open, Empty, Equ };
+  std::vector<Outcome> outcome_;  // by line; each Equ the next of equs_
+  std::vector<Equ> equs_;         // in line order
   std::vector<ReadTrace::Read> reads_;
   size_t noted_ = 0;      // the first pass's lines before this are past
   size_t next_line_ = 0;  // the second pass's place in the lines,

@@ -30,6 +30,20 @@ FileBuffer::~FileBuffer() {
 
 namespace {
 
+// How many LFs `text` holds, counted in runs short enough for a byte to
+// count each, which the compiler does 16 or 32 bytes at a time.
+size_t count_line_feeds(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t run = std::min<size_t>(text.size() - i, 255);
+    uint8_t in_run = 0;
+    for (size_t j = 0; j < run; ++j) in_run = static_cast<uint8_t>(in_run + (text[i + j] == '\n'));
+    count += in_run;
+    i += run;
+  }
+  return count;
+}
+
 // Ctrl-Z ends a text file, and NULs that pad its last record are no text.
 // NUL and other control bytes (other than tab, form feed and the line ends)
 // in the first line mark a file that is not source text; further on they
@@ -54,8 +68,7 @@ void scan_text(SourceFile& f) {
   if (text.empty()) return;
   f.lines = 1;
   if (!f.carriage_returns) {
-    for (size_t i = text.find('\n'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('\n', i + 1))
-      ++f.lines;
+    f.lines += count_line_feeds(text.substr(0, text.size() - 1));
   } else {
     for (size_t i = 0; i < text.size(); ++i) {
       const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
