@@ -81,6 +81,7 @@ class LineReader {
     Expansion expansion;
   };
   void pop();
+  bool next_in_general(SourceLine& line);
 
   const SourceSet& sources_;
   std::vector<Frame> frames_;
