@@ -18,7 +18,12 @@
 namespace zlas {
 
 FileBuffer::FileBuffer(size_t size) {
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+#ifdef MAP_POPULATE
+  constexpr int kPresent = MAP_POPULATE;  // the pages made present in the one call
+#else
+  constexpr int kPresent = 0;
+#endif
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPresent, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();  // as any allocation that fails
   data_ = static_cast<char*>(p);
   size_ = size;
