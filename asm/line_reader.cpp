@@ -45,13 +45,32 @@ void LineReader::pop() {
 }
 
 bool LineReader::next(SourceLine& line) {
+  // The common case, a line of the innermost file within the budget, is
+  // taken here; every other case, and the end of a frame, below.
+  if (!spent_ && !frames_.empty() && steps_ < limit_) {
+    Frame& f = frames_.back();
+    if (f.is_file && static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
+      ++steps_;
+      ++f.line;
+      line.text = sources_.next_line(f.file, f.offset);
+      line.at = Position{f.file, f.line, 0, f.context};
+      line.expanded = false;
+      line.too_long = line.text.size() > kMaxLineLength;
+      if (line.too_long) line.text = {};
+      return true;
+    }
+  }
+  return next_in_general(line);
+}
+
+bool LineReader::next_in_general(SourceLine& line) {
   while (!spent_ && !frames_.empty()) {
     Frame& f = frames_.back();
     bool got = false;
     if (f.is_file) {
       if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
         ++f.line;
-        line.text = sources_.line(f.file, f.line);
+        line.text = sources_.next_line(f.file, f.offset);
         line.at = Position{f.file, f.line, 0, f.context};
         line.expanded = false;
         got = true;

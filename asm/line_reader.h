@@ -74,12 +74,14 @@ class LineReader {
   struct Frame {
     bool is_file = true;
     int file = -1;
-    int line = 0;  // lines read so far
+    int line = 0;       // lines read so far
+    size_t offset = 0;  // where the next line of the file starts
     int context = -1;
     size_t conditional_depth = 0;
     Expansion expansion;
   };
   void pop();
+  bool next_in_general(SourceLine& line);
 
   const SourceSet& sources_;
   std::vector<Frame> frames_;

@@ -38,7 +38,8 @@ void SettledLines::start(size_t lines) {
 
 void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
   const auto at = static_cast<size_t>(line);
-  if (trace.spoiled() || at >= outcome_.size()) return;
+  if (trace.spoiled() || at >= outcome_.size() || at < noted_) return;
+  noted_ = at + 1;
   const Statement& s = a.stmt;
   if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
     outcome_[at] = Outcome::Empty;
@@ -56,41 +57,43 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
       sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.column != name.column ||
       sym->declared.context != -1 || !plain(sym->value, value))
     return;
-  if (trace.reads().size() > UINT16_MAX) return;
-  equs_.push_back(Equ{static_cast<uint32_t>(line), static_cast<uint32_t>(a.symbols.index_of(*sym)),
-                      sym->declared.column, value, static_cast<uint8_t>(a.radix), static_cast<uint8_t>(a.dialect),
-                      static_cast<uint16_t>(trace.reads().size())});
+  if (trace.reads().size() > UINT16_MAX || name.column < 0 || name.column > UINT8_MAX || a.radix < 0 ||
+      a.radix > UINT8_MAX)
+    return;
+  equs_.push_back(Equ{static_cast<uint32_t>(a.symbols.index_of(*sym)), value.offset,
+                      static_cast<uint16_t>(trace.reads().size()), value.base, static_cast<uint8_t>(a.radix),
+                      static_cast<uint8_t>(a.dialect), static_cast<uint8_t>(name.column)});
   reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
   outcome_[at] = Outcome::Equ;
 }
 
 bool SettledLines::take(Assembly& a, int line) {
   const auto at = static_cast<size_t>(line);
-  if (at >= outcome_.size()) return false;
-  switch (outcome_[at]) {
-    case Outcome::Open: return false;
-    case Outcome::Empty:
-      if (a.radix != 10) return false;
-      break;
-    case Outcome::Equ: {
-      while (next_equ_ < equs_.size() && equs_[next_equ_].line < at) next_read_ += equs_[next_equ_++].reads;
-      if (next_equ_ == equs_.size() || equs_[next_equ_].line != at) return false;
-      const Equ& e = equs_[next_equ_++];
-      const size_t first_read = next_read_;
-      next_read_ += e.reads;
-      if (a.radix != e.radix || static_cast<uint8_t>(a.dialect) != e.dialect) return false;
-      std::vector<Symbol>& symbols = a.symbols.all();
-      Symbol& defined = symbols[e.symbol];
-      if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 || !holds(defined.value, e.value))
-        return false;
-      for (size_t i = first_read; i < next_read_; ++i) {
-        const Symbol& read = symbols[reads_[i].symbol];
-        if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
-      }
-      defined.defined_pass = a.pass;
-      defined.declared = Position{a.main_file, line, e.column, -1};
-      break;
+  if (at >= outcome_.size() || at < next_line_) return false;
+  // The definitions of the lines passed since the last one offered.
+  for (; next_line_ < at; ++next_line_)
+    if (outcome_[next_line_] == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
+  next_line_ = at + 1;
+  if (outcome_[at] == Outcome::Empty) {
+    if (a.radix != 10) return false;
+  } else if (outcome_[at] == Outcome::Equ) {
+    const Equ& e = equs_[next_equ_++];
+    const size_t first_read = next_read_;
+    next_read_ += e.reads;
+    if (a.radix != e.radix || static_cast<uint8_t>(a.dialect) != e.dialect) return false;
+    std::vector<Symbol>& symbols = a.symbols.all();
+    Symbol& defined = symbols[e.symbol];
+    if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 ||
+        !holds(defined.value, PlainValue{e.offset, e.base}))
+      return false;
+    for (size_t i = first_read; i < next_read_; ++i) {
+      const Symbol& read = symbols[reads_[i].symbol];
+      if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
     }
+    defined.defined_pass = a.pass;
+    defined.declared = Position{a.main_file, line, e.column, -1};
+  } else {
+    return false;
   }
   a.stmt.at = Position{a.main_file, line, 0, -1};
   return true;

@@ -84,21 +84,24 @@ class SettledLines {
   bool take(Assembly& a, int line);
 
  private:
-  enum class Outcome : uint8_t { Open, Empty, Equ };
+  // A definition settled, in 12 bytes: a million lines may hold as many.
   struct Equ {
-    uint32_t line;
     uint32_t symbol;  // the name defined, by its index in the table
-    int column;       // where the name stands
-    PlainValue value;
+    uint16_t offset;  // and its value
+    uint16_t reads;   // the next as many of reads_
+    Base base;
     uint8_t radix;
     uint8_t dialect;
-    uint16_t reads;  // the next as many of reads_
+    uint8_t column;  // where the name stands (a name further on is not noted)
   };
 
-  std::vector<Outcome> outcome_;  // by line
+  enum class Outcome : uint8_t { Open, Empty, Equ };
+  std::vector<Outcome> outcome_;  // by line; each Equ the next of equs_
   std::vector<Equ> equs_;         // in line order
   std::vector<ReadTrace::Read> reads_;
-  size_t next_equ_ = 0;   // the second pass's place in equs_
+  size_t noted_ = 0;      // the first pass's lines before this are past
+  size_t next_line_ = 0;  // the second pass's place in the lines,
+  size_t next_equ_ = 0;   // in equs_
   size_t next_read_ = 0;  // and in reads_
 };
 

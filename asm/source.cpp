@@ -4,17 +4,50 @@
 #include "asm/lexer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <new>
 
 namespace zlas {
 
+FileBuffer::FileBuffer(size_t size) {
+#ifdef MAP_POPULATE
+  constexpr int kPresent = MAP_POPULATE;  // the pages made present in the one call
+#else
+  constexpr int kPresent = 0;
+#endif
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPresent, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();  // as any allocation that fails
+  data_ = static_cast<char*>(p);
+  size_ = size;
+}
+
+FileBuffer::~FileBuffer() {
+  if (data_) ::munmap(data_, size_);
+}
+
 namespace {
+
+// How many LFs `text` holds, counted in runs short enough for a byte to
+// count each, which the compiler does 16 or 32 bytes at a time.
+size_t count_line_feeds(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t run = std::min<size_t>(text.size() - i, 255);
+    uint8_t in_run = 0;
+    for (size_t j = 0; j < run; ++j) in_run = static_cast<uint8_t>(in_run + (text[i + j] == '\n'));
+    count += in_run;
+    i += run;
+  }
+  return count;
+}
 
 // Ctrl-Z ends a text file, and NULs that pad its last record are no text.
 // NUL and other control bytes (other than tab, form feed and the line ends)
@@ -22,48 +55,51 @@ namespace {
 // are faults of the line that holds them, if it is read at all (text after
 // END is not).
 void scan_text(SourceFile& f) {
-  const size_t eof = f.text.find('\x1A');
-  if (eof != std::string::npos) f.text.resize(eof);
-  const size_t padding = f.text.find_last_not_of('\0');
-  f.text.resize(padding == std::string::npos ? 0 : padding + 1);
-  const size_t first_line = std::min(f.text.find('\n'), f.text.size());
-  for (const char c : std::string_view(f.text).substr(0, first_line)) {
+  std::string_view& text = f.text;
+  text = text.substr(0, text.find('\x1A'));
+  const size_t padding = text.find_last_not_of('\0');
+  text = text.substr(0, padding == std::string_view::npos ? 0 : padding + 1);
+  for (const char c : text.substr(0, text.find('\n'))) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
       f.binary = true;
       break;
     }
   }
-  if (f.binary) f.text.clear();
-  // A line ends at LF, at CR LF, or at a CR alone.
-  f.line_starts.push_back(0);
-  const std::string_view text = f.text;
-  if (text.find('\r') == std::string_view::npos) {
-    for (size_t i = text.find('\n'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('\n', i + 1))
-      f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  if (f.binary) text = {};
+  // The lines are counted here and found again as they are read: one starts
+  // at the beginning and after each line end but the last byte.
+  f.carriage_returns = text.find('\r') != std::string_view::npos;
+  if (text.empty()) return;
+  f.lines = 1;
+  if (!f.carriage_returns) {
+    f.lines += count_line_feeds(text.substr(0, text.size() - 1));
   } else {
     for (size_t i = 0; i < text.size(); ++i) {
       const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
-      if (ends && i + 1 < text.size()) f.line_starts.push_back(static_cast<uint32_t>(i + 1));
+      if (ends && i + 1 < text.size()) ++f.lines;
     }
   }
-  if (f.text.empty()) f.line_starts.clear();
 }
 
-// The whole file, read in one piece into a text of the size the file has
-// (grown if it grows while read); false when it cannot be opened or a read
-// fails.
-bool read_whole_file(const std::string& path, std::string& text) {
+// The whole file, read in one piece into a buffer of the size the file has
+// (grown if it grows while read; not cleared first, as the read fills it);
+// false when it cannot be opened or a read fails.
+bool read_whole_file(const std::string& path, SourceFile& f) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  text.resize(expected + 1);  // one byte more, to see the end of file in the same read
+  FileBuffer bytes(expected + 1);  // one byte more, to see the end of file in the same read
   size_t filled = 0;
   bool ok = true;
   for (;;) {
-    if (filled == text.size()) text.resize(text.size() * 2);
-    const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
+    if (filled == bytes.size()) {
+      FileBuffer more(bytes.size() * 2);
+      std::memcpy(more.data(), bytes.data(), filled);
+      bytes = std::move(more);
+    }
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -72,8 +108,9 @@ bool read_whole_file(const std::string& path, std::string& text) {
     }
     filled += static_cast<size_t>(n);
   }
-  text.resize(filled);
   ::close(fd);
+  f.bytes = std::move(bytes);
+  f.text = std::string_view(f.bytes.data(), filled);
   return ok;
 }
 
@@ -109,11 +146,22 @@ int SourceSet::load(const std::string& path) {
   if (!is_readable_file(path)) return -1;
   SourceFile f;
   f.path = path;
-  if (!read_whole_file(path, f.text)) return -1;
+  if (!read_whole_file(path, f)) return -1;
   scan_text(f);
   collect_question_names(f.text, question_names_);
   files_.push_back(std::make_unique<SourceFile>(std::move(f)));
   return static_cast<int>(files_.size() - 1);
+}
+
+std::string_view SourceSet::line(int file, int line) const {
+  const SourceFile& f = *files_[static_cast<size_t>(file)];
+  if (f.cursor_line == 0 || line < f.cursor_line) {
+    f.cursor_line = 1;
+    f.cursor_offset = 0;
+  }
+  for (; f.cursor_line < line; ++f.cursor_line) next_line(f, f.cursor_offset);
+  size_t offset = f.cursor_offset;
+  return next_line(f, offset);
 }
 
 int SourceSet::add_context(ContextKind kind, std::string name, const Position& at) {

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace zlas {
@@ -33,11 +35,43 @@ struct Context {
   Position at;       // the INCLUDE line, or the line that called the macro
 };
 
+// Memory of its own for a file's bytes, its pages made present in one call
+// when it is made: the read that follows fills them all, and one call costs
+// less than a fault a page.
+class FileBuffer {
+ public:
+  FileBuffer() = default;
+  explicit FileBuffer(size_t size);  // throws std::bad_alloc when there is no memory for it
+  FileBuffer(FileBuffer&& other) noexcept { swap(other); }
+  FileBuffer& operator=(FileBuffer&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+  ~FileBuffer();
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void swap(FileBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 struct SourceFile {
-  std::string path;                   // as it is opened and as messages show it
-  std::string text;                   // the bytes up to the end of file (or Ctrl-Z)
-  std::vector<uint32_t> line_starts;  // offset of each line's first byte
-  bool binary = false;                // holds NUL or other control bytes: not source text
+  std::string path;               // as it is opened and as messages show it
+  FileBuffer bytes;               // the file as read
+  std::string_view text;          // the bytes up to the end of file (or Ctrl-Z), in `bytes`
+  size_t lines = 0;               // how many lines the text holds
+  bool carriage_returns = false;  // holds a CR: a line may end in CR LF or a CR alone
+  bool binary = false;            // holds NUL or other control bytes: not source text
+  // The line `line` read last by number, and where it starts.
+  mutable int cursor_line = 0;
+  mutable size_t cursor_offset = 0;
 };
 
 class SourceSet {
@@ -50,19 +84,16 @@ class SourceSet {
   // anywhere, as a whole word in any case.
   bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
   size_t file_count() const { return files_.size(); }
-  size_t line_count(int file) const { return files_[static_cast<size_t>(file)]->line_starts.size(); }
-  // Line `line` (1-based) without its end-of-line characters. A line runs
-  // to the next one's start, so it ends in at most one line end (LF, CR LF
-  // or CR), or none at the end of the text.
-  std::string_view line(int file, int line) const {
-    const SourceFile& f = *files_[static_cast<size_t>(file)];
-    const size_t i = static_cast<size_t>(line - 1);
-    const size_t start = f.line_starts[i];
-    size_t end = i + 1 < f.line_starts.size() ? f.line_starts[i + 1] : f.text.size();
-    if (end > start && f.text[end - 1] == '\n') --end;
-    if (end > start && f.text[end - 1] == '\r') --end;
-    return std::string_view(f.text).substr(start, end - start);
+  size_t line_count(int file) const { return files_[static_cast<size_t>(file)]->lines; }
+  // The line that starts at `offset` of the text, without its end-of-line
+  // characters; `offset` moves on to the next line's start. A line ends at
+  // LF, at CR LF, or at a CR alone, or at the end of the text.
+  std::string_view next_line(int file, size_t& offset) const {
+    return next_line(*files_[static_cast<size_t>(file)], offset);
   }
+  // Line `line` (1-based), found from the line asked for last, so that the
+  // lines read in order are found as they follow.
+  std::string_view line(int file, int line) const;
 
   int add_context(ContextKind kind, std::string name, const Position& at);
   const Context& context(int index) const { return contexts_[static_cast<size_t>(index)]; }
@@ -71,6 +102,21 @@ class SourceSet {
   size_t context_count() const { return contexts_.size(); }
 
  private:
+  static std::string_view next_line(const SourceFile& f, size_t& offset) {
+    const size_t start = offset;
+    const size_t size = f.text.size();
+    if (!f.carriage_returns) {
+      const void* lf = start < size ? std::memchr(f.text.data() + start, '\n', size - start) : nullptr;
+      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - f.text.data()) : size;
+      offset = lf ? end + 1 : size;
+      return f.text.substr(start, end - start);
+    }
+    size_t end = start;
+    while (end < size && f.text[end] != '\n' && f.text[end] != '\r') ++end;
+    offset = end == size ? size : end + (f.text[end] == '\r' && end + 1 < size && f.text[end + 1] == '\n' ? 2 : 1);
+    return f.text.substr(start, end - start);
+  }
+
   // Each file stays where it is as others are loaded: lines are read as views.
   std::vector<std::unique_ptr<SourceFile>> files_;
   std::vector<Context> contexts_;
