@@ -89,9 +89,7 @@ class Assembly final : public EvalEnv, public Vocabulary {
   // The words in force, for the statement parser.
   Directive directive(std::string_view upper_word) const override { return syntax->directive(upper_word); }
   bool is_mnemonic(std::string_view upper_word) const override { return zlas::is_mnemonic(dialect, upper_word); }
-  bool is_macro(std::string_view upper_word) const override {
-    return blocks.macros.find(upper_word) != blocks.macros.end();
-  }
+  bool is_macro(std::string_view upper_word) const override { return blocks.is_macro(upper_word); }
 
   // Messages about the statement in hand.
   void statement_error(const std::string& message) { diag.error(stmt.column(stmt.operation_column), message); }

@@ -35,7 +35,7 @@ void finish_collecting(Assembly& a) {
   a.blocks.collecting.reset();
   c.body->set_params(c.params);
   if (c.kind == BlockKind::Macro) {
-    a.blocks.macros[upper(c.name)] = MacroDef{c.name, c.body, c.at};
+    a.blocks.define(upper(c.name), MacroDef{c.name, c.body, c.at});
     return;
   }
   if (a.reader.expansion_depth() >= kMaxMacroDepth) {

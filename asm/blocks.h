@@ -52,9 +52,30 @@ struct Blocks {
 
   void start_pass(int pass) {
     macros.clear();
+    name_marks_ = 0;
     collecting.reset();
     local_names.start_pass(pass);
   }
+  // Macro `upper_name` is `m` from now on.
+  void define(std::string upper_name, MacroDef m) {
+    name_marks_ |= mark_of(upper_name);
+    macros[std::move(upper_name)] = std::move(m);
+  }
+  // Whether a macro is named `upper_word`: most words asked about name
+  // none, and their length and end letters alone tell, without hashing them.
+  bool is_macro(std::string_view upper_word) const {
+    return (name_marks_ & mark_of(upper_word)) != 0 && macros.find(upper_word) != macros.end();
+  }
+
+ private:
+  // One of 64 bits, by the length and the first and last letters of `name`.
+  static uint64_t mark_of(std::string_view name) {
+    if (name.empty()) return 1;
+    const size_t k =
+        name.size() * 31 + static_cast<unsigned char>(name.front()) * 7 + static_cast<unsigned char>(name.back());
+    return uint64_t{1} << (k & 63);
+  }
+  uint64_t name_marks_ = 0;  // the marks of the macros' names
 };
 
 // A line while a body is being collected.

@@ -268,15 +268,41 @@ const Name* find_name(std::string_view name, bool any_case = false) {
   return k < 0 ? nullptr : &kNames[static_cast<size_t>(k)];
 }
 
+// The register an operand names: mostly its spelling is the table's own,
+// as register_spelling_z80 gave it, and the spelling's address tells it.
+const Name* operand_name(std::string_view reg) {
+  for (const Name& n : kNames)
+    if (n.name.data() == reg.data() && n.name.size() == reg.size()) return &n;
+  return find_name(reg);
+}
+
+uint8_t kind_taken(Shape shape);
+
+// A row with what it takes, known at a glance: how many operands, and the
+// kind of each.
+struct Row {
+  const Form* form = nullptr;
+  uint8_t wanted = 0;
+  uint8_t kinds[2] = {0, 0};
+};
+
+Row row_of(const Form& form) {
+  Row row;
+  row.form = &form;
+  row.wanted = form.shape[0] == S::None ? 0 : form.shape[1] == S::None ? 1 : 2;
+  for (size_t i = 0; i < row.wanted; ++i) row.kinds[i] = kind_taken(form.shape[i]);
+  return row;
+}
+
 // The rows of each mnemonic, in table order, found by the hash of the
 // mnemonic's spelling: built once, a flat index over the distinct mnemonics.
 class MnemonicIndex {
  public:
   struct Rows {
-    const Form* const* first = nullptr;
+    const Row* first = nullptr;
     size_t count = 0;
-    const Form* const* begin() const { return first; }
-    const Form* const* end() const { return first + count; }
+    const Row* begin() const { return first; }
+    const Row* end() const { return first + count; }
   };
 
   MnemonicIndex() {
@@ -303,7 +329,7 @@ class MnemonicIndex {
     rows_.resize(next);
     for (size_t r = 0; r < std::size(kForms); ++r) {
       Mnemonic& m = mnemonics_[place[r]];
-      rows_[m.first + m.count++] = &kForms[r];
+      rows_[m.first + m.count++] = row_of(kForms[r]);
     }
   }
 
@@ -329,7 +355,7 @@ class MnemonicIndex {
   };
   static constexpr size_t kSlots = 256;  // a power of two, at least twice the mnemonics
   std::vector<Mnemonic> mnemonics_;
-  std::vector<const Form*> rows_;
+  std::vector<Row> rows_;
   std::array<Slot, kSlots> slots_{};
 };
 
@@ -471,11 +497,12 @@ struct OperandFacts {
   uint8_t kinds[2] = {0, 0};
 };
 
-Match match(const Form& form, const std::vector<Operand>& operands, const OperandFacts& facts) {
-  size_t wanted = form.shape[0] == S::None ? 0 : form.shape[1] == S::None ? 1 : 2;
+Match match(const Row& row, const std::vector<Operand>& operands, const OperandFacts& facts) {
+  const Form& form = *row.form;
+  const size_t wanted = row.wanted;
   if (operands.size() != wanted) return {};
   for (size_t i = 0; i < wanted; ++i)
-    if (kind_taken(form.shape[i]) != facts.kinds[i]) return {};
+    if (row.kinds[i] != facts.kinds[i]) return {};
   Match m{true};
   bool plain_hl = false;
   for (size_t i = 0; i < wanted; ++i) {
@@ -590,12 +617,12 @@ Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operan
   if (rows.count == 0) return Encoded::NotInstruction;
   OperandFacts facts;
   for (size_t i = 0; i < 2 && i < operands.size(); ++i) {
-    if (!operands[i].reg.empty()) facts.names[i] = find_name(operands[i].reg);
+    if (!operands[i].reg.empty()) facts.names[i] = operand_name(operands[i].reg);
     facts.kinds[i] = kind_of(operands[i]);
   }
-  for (const Form* form : rows) {
-    if (Match m = match(*form, operands, facts); m.ok) {
-      emit_form(*form, m, operands, emitter);
+  for (const Row& row : rows) {
+    if (Match m = match(row, operands, facts); m.ok) {
+      emit_form(*row.form, m, operands, emitter);
       return Encoded::Ok;
     }
   }

@@ -183,9 +183,14 @@ std::vector<std::string> split_arguments(std::string_view text) {
     start = i + 1;
   };
   const auto finish = [&](size_t i) {
-    drop(i);
-    args.emplace_back(trim(current));
-    current.clear();
+    if (current.empty()) {  // nothing went from it: the argument is the run as written
+      args.emplace_back(trim(text.substr(start, i - start)));
+      start = i + 1;
+    } else {
+      drop(i);
+      args.emplace_back(trim(current));
+      current.clear();
+    }
     bracketed = false;
   };
   size_t i = 0;
