@@ -52,6 +52,17 @@ void finish_collecting(Assembly& a) {
   a.reader.push_expansion(std::move(e));
 }
 
+// The text between the brackets of `<text>` (blanks after it allowed) when
+// that text holds no bracket, quote or `;`; else a view of no data.
+std::string_view plain_bracketed(std::string_view list) {
+  size_t end = list.size();
+  while (end > 0 && (list[end - 1] == ' ' || list[end - 1] == '\t' || list[end - 1] == '\r')) --end;
+  if (end < 2 || list[0] != '<' || list[end - 1] != '>') return {};
+  const std::string_view inner = list.substr(1, end - 2);
+  if (inner.find_first_of("<>'\";") != std::string_view::npos) return {};
+  return inner;
+}
+
 void define_irp(Assembly& a, size_t pos, bool by_character) {
   const Statement& s = a.stmt;
   const std::vector<Token>& t = s.tokens;
@@ -66,9 +77,15 @@ void define_irp(Assembly& a, size_t pos, bool by_character) {
     for (const char c : text) items.emplace_back(1, c);
   } else {
     // IRP x,<a,b,c>: the list in angle brackets, or the rest of the line.
-    std::vector<std::string> args = split_arguments(list);
-    const bool bracketed = !list.empty() && list[0] == '<';
-    items = bracketed && args.size() == 1 ? split_arguments(args[0]) : args;
+    // A list that is one pair of brackets around plain text (no brackets,
+    // quotes or `;` within) is the text between them, split at once.
+    if (const std::string_view inner = plain_bracketed(list); inner.data()) {
+      items = split_arguments(inner);
+    } else {
+      std::vector<std::string> args = split_arguments(list);
+      const bool bracketed = !list.empty() && list[0] == '<';
+      items = bracketed && args.size() == 1 ? split_arguments(args[0]) : args;
+    }
   }
   start_collecting(a, by_character ? BlockKind::Irpc : BlockKind::Irp, "", {param});
   a.blocks.collecting->items = std::move(items);

@@ -158,6 +158,12 @@ const Convention kMacros[] = {
      {3, 2, 1}},
     {"Rept", "\tREPT 3\n\tNOP\n\tENDM\n\tREPT 0\n\tDB 1\n\tENDM\n", {0, 0, 0}},
     {"Irp", "\tIRP R,<B,C,D>\n\tINR R\n\tENDM\n", {0x04, 0x0C, 0x14}},
+    // Blanks around the items and after the list, a parenthesised item, a
+    // string, a list in brackets inside the list.
+    {"IrpListForms",
+     "\tIRP R,< 1 , (2) >  \n\tDB R+0\n\tENDM\n\tIRP R,<'a',3>\n\tDB R\n\tENDM\n\tIRP R,<4,<5,6>>\n\tDB R\n"
+     "\tENDM\n",
+     {1, 2, 'a', 3, 4, 5, 6}},
     {"Irpc", "\tIRPC C,XYZ\n\tDB '&C'\n\tENDM\n", {'X', 'Y', 'Z'}},
     {"NestedDefinitions", "OUTER\tMACRO N\nINNER\tMACRO\n\tDB N\n\tENDM\n\tENDM\n\tOUTER 7\n\tINNER\n", {7}},
     {"NestedCalls", "IN2\tMACRO V\n\tDB V\n\tENDM\nOUT2\tMACRO V\n\tIN2 V\n\tIN2 %V+1\n\tENDM\n\tOUT2 5\n", {5, 6}},
