@@ -87,7 +87,7 @@ class Assembly final : public EvalEnv, public Vocabulary {
   Value current_location() const { return location_at(segments.current().pc); }
 
   // The words in force, for the statement parser.
-  Directive directive(std::string_view upper_word) const override { return syntax->directive(upper_word); }
+  Directive directive(std::string_view word) const override { return syntax->directive(word); }
   bool is_mnemonic(std::string_view upper_word) const override { return zlas::is_mnemonic(dialect, upper_word); }
   bool is_macro(std::string_view upper_word) const override { return blocks.is_macro(upper_word); }
 

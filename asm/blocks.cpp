@@ -141,14 +141,6 @@ BlockWords block_words(std::string_view text) {
   return w;
 }
 
-// The directive a word spells, its upper-case spelling made on the stack.
-Directive directive_of(const Assembly& a, std::string_view word) {
-  char spelling[16];
-  if (word.size() > sizeof spelling) return a.directive(upper(word));
-  for (size_t i = 0; i < word.size(); ++i) spelling[i] = chars::to_upper(word[i]);
-  return a.directive(std::string_view(spelling, word.size()));
-}
-
 }  // namespace
 
 void collect_line(Assembly& a, const SourceLine& line) {
@@ -156,7 +148,7 @@ void collect_line(Assembly& a, const SourceLine& line) {
   const std::string_view text = strip_macro_comment(line.text);
   const BlockWords words = block_words(text);
   for (size_t k = 0; k < words.count; ++k) {
-    const Directive d = directive_of(a, words.word[k]);
+    const Directive d = a.directive(words.word[k]);
     if (d == Directive::Macro || d == Directive::Rept || d == Directive::Irp || d == Directive::Irpc) {
       ++c.depth;
       break;

@@ -89,7 +89,7 @@ void skipped_statement(Assembly& a) {
   else if (label_without_colon(s, a))
     pos = 1;
   for (size_t i = pos; i <= pos + 1 && t[i].kind == TokenKind::Name; ++i) {
-    const Directive d = a.directive(upper(t[i].text));
+    const Directive d = a.directive(t[i].text);
     if (is_conditional(d)) {
       s.operation_column = t[i].column;
       return conditional(a, d, i + 1);
