@@ -33,12 +33,11 @@ struct Symbol {
   Value value;
   bool is_public = false;
   bool is_weak = false;
-  bool spelled = false;    // `name` comes from a declaration or definition
-  uint16_t size = 0;       // external: storage requested; common: block size
-  int defined_pass = 0;    // the pass that last defined it
-  uint32_t statement = 0;  // the statement that defined it (counted per pass)
-  int record = -1;         // index of its symbol record, once assigned
-  Position declared;       // where it was defined or declared
+  bool spelled = false;  // `name` comes from a declaration or definition
+  uint16_t size = 0;     // external: storage requested; common: block size
+  int defined_pass = 0;  // the pass that last defined it
+  int record = -1;       // index of its symbol record, once assigned
+  Position declared;     // where it was defined or declared
 };
 
 // The table is flat: the symbols in the order they were entered, and an
