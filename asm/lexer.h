@@ -23,13 +23,13 @@ enum class Word : uint8_t { None, Or, Xor, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Mod
 // A token points into the statement's text; it owns nothing, so a
 // statement's tokens are a plain array the reader fills again and again.
 struct Token {
-  TokenKind kind = TokenKind::End;
-  Word word = Word::None;  // a name that spells an operator word
-  bool space_before = false;
   std::string_view text;  // as written; for a string, with its quotes
   uint32_t value = 0;     // a number's value
   uint32_t hash = 0;      // a name's hash (chars::name_hash)
   int column = 0;         // 1-based column of the first character
+  TokenKind kind = TokenKind::End;
+  Word word = Word::None;  // a name that spells an operator word
+  bool space_before = false;
 
   bool is(std::string_view punct) const { return kind == TokenKind::Punct && text == punct; }
 };
