@@ -151,6 +151,9 @@ namespace {
 
 // The two-character punctuation: :: ## <= >= == <> << >>.
 bool is_punct2(char a, char b) {
+  // Most punctuation stands alone: the second character rules it out
+  // before the first is looked at.
+  if (b != ':' && b != '#' && b != '=' && b != '<' && b != '>') return false;
   switch (a) {
     case ':': return b == ':';
     case '#': return b == '#';
@@ -262,37 +265,33 @@ void tokenize(std::string_view text, int column0, int radix, std::vector<LexErro
     Token t;
     t.column = column0 + static_cast<int>(p - begin);
     t.space_before = p != last_end;
-    switch (chars::starts(*p)) {
-      case chars::Start::Name:
-        p = scan_name(p, end, t.hash);
-        t.kind = TokenKind::Name;
-        t.word = operator_word(std::string_view(start, static_cast<size_t>(p - start)), t.hash);
-        break;
-      case chars::Start::Punct:
-        p += p + 1 < end && is_punct2(*p, p[1]) ? 2 : 1;
-        t.kind = TokenKind::Punct;
-        break;
-      case chars::Start::Number: {
-        bool decimal_only = true;
-        p = scan_number(p, end, t.value, decimal_only);
-        t.kind = TokenKind::Number;
-        if (radix != 10 || !decimal_only) {
-          t.value = 0;
-          std::string error;
-          if (!parse_number(std::string_view(start, static_cast<size_t>(p - start)), radix, t.value, error))
-            errors.push_back(LexError{t.column, error});
-        }
-        break;
+    // Told by branches in the order of frequency, not by a jump table,
+    // whose one indirect branch the processor mispredicts token after token.
+    const chars::Start kind = chars::starts(*p);
+    if (kind == chars::Start::Name) {
+      p = scan_name(p, end, t.hash);
+      t.kind = TokenKind::Name;
+      t.word = operator_word(std::string_view(start, static_cast<size_t>(p - start)), t.hash);
+    } else if (kind == chars::Start::Punct) {
+      p += p + 1 < end && is_punct2(*p, p[1]) ? 2 : 1;
+      t.kind = TokenKind::Punct;
+    } else if (kind == chars::Start::Number) {
+      bool decimal_only = true;
+      p = scan_number(p, end, t.value, decimal_only);
+      t.kind = TokenKind::Number;
+      if (radix != 10 || !decimal_only) {
+        t.value = 0;
+        std::string error;
+        if (!parse_number(std::string_view(start, static_cast<size_t>(p - start)), radix, t.value, error))
+          errors.push_back(LexError{t.column, error});
       }
-      case chars::Start::String: {
-        bool closed = false;
-        p = scan_string(p, end, closed);
-        if (!closed) errors.push_back(LexError{t.column, "unterminated string"});
-        t.kind = TokenKind::String;
-        break;
-      }
-      case chars::Start::Blank:  // taken above
-      case chars::Start::Comment: p = end; continue;
+    } else if (kind == chars::Start::String) {
+      bool closed = false;
+      p = scan_string(p, end, closed);
+      if (!closed) errors.push_back(LexError{t.column, "unterminated string"});
+      t.kind = TokenKind::String;
+    } else {  // a comment: blanks were taken above
+      break;
     }
     t.text = std::string_view(start, static_cast<size_t>(p - start));
     last_end = p;
