@@ -178,7 +178,7 @@ constexpr std::array<OperatorSpelling, 17> kOperatorWords{{
 }};
 // clang-format on
 constexpr auto kOperatorIndex =
-    chars::WordIndex<64>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
+    chars::WordIndex<256>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
 
 Word operator_word(std::string_view name, uint32_t hash) {
   if (name.size() < 2 || name.size() > 4) return Word::None;

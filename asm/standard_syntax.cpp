@@ -14,17 +14,28 @@ bool names_radix(const std::vector<Token>& t) {
   return false;
 }
 
-bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
-  if (!s.text.empty() && s.text[0] == '*' && s.column0 == 1) {  // a comment line
-    s.tokens.assign(1, Token{});
-    return false;
-  }
+// The rare paths of read_statement, out of line so that the common one
+// saves and restores next to nothing.
+[[gnu::noinline]] bool read_comment_line(Statement& s) {
+  s.tokens.assign(1, Token{});
+  return false;
+}
+
+[[gnu::noinline]] void read_in_radix(Statement& s, int radix, std::vector<LexError>& errors) {
   tokenize(s.text, s.column0, radix, errors, s.tokens);
-  if (radix != 10 && names_radix(s.tokens)) {
+  if (names_radix(s.tokens)) {
     // The radix is written in decimal, whatever the radix in force.
     errors.clear();
     tokenize(s.text, s.column0, 10, errors, s.tokens);
   }
+}
+
+bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
+  if (!s.text.empty() && s.text[0] == '*' && s.column0 == 1) return read_comment_line(s);
+  if (radix != 10)
+    read_in_radix(s, radix, errors);
+  else
+    tokenize(s.text, s.column0, 10, errors, s.tokens);
   return true;
 }
 
