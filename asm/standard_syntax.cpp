@@ -200,8 +200,8 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.operation = Operation::NotAName;
     return;
   }
-  s.mnemonic.assign(t[pos].text);
-  for (char& c : s.mnemonic) c = chars::to_upper(c);
+  s.mnemonic.clear();
+  for (const char c : t[pos].text) s.mnemonic.push_back(chars::to_upper(c));
   const Directive d = words.directive(pos);
   // label: EQU value
   if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
