@@ -120,7 +120,14 @@ Directive find_directive(std::string_view word) { return find_directive(word, ch
 
 Directive find_directive(std::string_view word, uint32_t hash) {
   if (word.empty() || word.size() > kLongest) return Directive::None;
-  const int k = kIndex.find(hash, [word](size_t place) { return chars::same_word(kSpellings[place].word, word); });
+  // The spellings are written in upper case: only the word's letters need folding.
+  const int k = kIndex.find(hash, [word](size_t place) {
+    const std::string_view spelling = kSpellings[place].word;
+    if (spelling.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (chars::to_upper(word[i]) != spelling[i]) return false;
+    return true;
+  });
   return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
 
