@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "asm/characters.h"
+#include "asm/lexer.h"
 
 namespace zlas {
 
@@ -121,13 +122,7 @@ Directive find_directive(std::string_view word) { return find_directive(word, ch
 Directive find_directive(std::string_view word, uint32_t hash) {
   if (word.empty() || word.size() > kLongest) return Directive::None;
   // The spellings are written in upper case: only the word's letters need folding.
-  const int k = kIndex.find(hash, [word](size_t place) {
-    const std::string_view spelling = kSpellings[place].word;
-    if (spelling.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-      if (chars::to_upper(word[i]) != spelling[i]) return false;
-    return true;
-  });
+  const int k = kIndex.find(hash, [word](size_t place) { return equals_upper(word, kSpellings[place].word); });
   return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
 

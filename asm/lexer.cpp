@@ -11,13 +11,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool equals_upper(std::string_view s, std::string_view upper_word) {
-  if (s.size() != upper_word.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (chars::to_upper(s[i]) != upper_word[i]) return false;
-  return true;
-}
-
 namespace {
 
 int digit_value(char c) {

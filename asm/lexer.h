@@ -68,7 +68,14 @@ std::vector<Piece> split_statements(std::string_view line);
 
 // The upper-case spelling of a name.
 std::string upper(std::string_view s);
-bool equals_upper(std::string_view s, std::string_view upper_word);
+// Whether `s` is `upper_word`, which is written in upper case, letter case
+// aside: only `s` is folded.
+inline bool equals_upper(std::string_view s, std::string_view upper_word) {
+  if (s.size() != upper_word.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (chars::to_upper(s[i]) != upper_word[i]) return false;
+  return true;
+}
 
 inline bool is_name_start(char c) { return chars::has(c, chars::kNameStart); }
 inline bool is_name_char(char c) { return chars::has(c, chars::kNameChar); }
