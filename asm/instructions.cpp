@@ -154,7 +154,9 @@ void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
 }  // namespace
 
 void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
-  if (!is_mnemonic(a.dialect, mnemonic)) {
+  // The operation's token holds the mnemonic as written, and its hash.
+  const int found = find_instruction(a.dialect, mnemonic, a.stmt.tokens[a.stmt.operation_token].hash);
+  if (found < 0) {
     const Dialect other = a.dialect == Dialect::I8080 ? Dialect::Z80 : Dialect::I8080;
     if (is_mnemonic(other, mnemonic)) {
       a.statement_error(a.dialect == Dialect::I8080
@@ -169,9 +171,7 @@ void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
   if (!parse_operands(a, pos, ops)) return;  // reported
   if (a.family == SourceFamily::System && a.dialect == Dialect::I8080) pairs_by_number(mnemonic, ops);
   InstructionEmitter emitter(a);
-  const Encoded r =
-      a.dialect == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter) : encode_z80(mnemonic, ops, emitter);
-  if (r == Encoded::NotInstruction) a.statement_error("unknown instruction " + quoted(mnemonic));
+  encode(a.dialect, found, ops, emitter);
 }
 
 }  // namespace zlas

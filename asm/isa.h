@@ -94,4 +94,15 @@ bool is_mnemonic_z80(std::string_view mnemonic);
 Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
 Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
 
+// The same in two steps, for a core that knows the mnemonic's hash
+// (chars::name_hash): the instruction found once, as a place in the table
+// of the dialect (-1 when the mnemonic is none of its instructions), then
+// assembled from that place.
+int find_instruction(Dialect dialect, std::string_view mnemonic, uint32_t hash);
+int find_instruction_8080(std::string_view mnemonic, uint32_t hash);
+int find_instruction_z80(std::string_view mnemonic, uint32_t hash);
+void encode(Dialect dialect, int instruction, const std::vector<Operand>& operands, Emitter& emitter);
+void encode_8080(int instruction, const std::vector<Operand>& operands, Emitter& emitter);
+void encode_z80(int instruction, const std::vector<Operand>& operands, Emitter& emitter);
+
 }  // namespace zlas
