@@ -115,6 +115,13 @@ void Body::push_back(BodyLine line) {
   lines_.push_back(Line{std::move(line), cut});
 }
 
+void Body::clear() {
+  lines_.clear();
+  names_.clear();
+  param_names_.clear();
+  param_at_.clear();
+}
+
 void Body::set_params(const std::vector<std::string>& params) {
   param_names_.clear();
   param_at_.clear();

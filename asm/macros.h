@@ -81,6 +81,8 @@ class LocalMap {
 class Body {
  public:
   void push_back(BodyLine line);
+  // Back to a body of no lines and no parameters, its storage kept.
+  void clear();
   // The parameters (upper case): a name that spells one stands for its
   // argument, the first parameter of a name counting.
   void set_params(const std::vector<std::string>& params);

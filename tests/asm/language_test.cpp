@@ -97,6 +97,9 @@ const Case kCases[] = {
     {"Repeats",
      " REPT 3\n DB 9\n ENDM\n IRP r,<1,2>\n DB r\n ENDM\n IRPC c,AB\n DB '&c'\n ENDM\n",
      {9, 9, 9, 1, 2, 'A', 'B'}},
+    // A repeat block after another has none of its lines or parameters.
+    {"RepeatAfterRepeat", "v EQU 7\n IRP v,<1,2>\n DB v\n ENDM\n REPT 2\n DB v\n ENDM\n", {1, 2, 7, 7}},
+    {"RepeatInRepeat", " IRP v,<1,2>\n REPT 2\n DB v\n ENDM\n DB 9\n ENDM\n", {1, 1, 9, 2, 2, 9}},
     {"NestedMacroCall", "inner MACRO v\n DB v\n ENDM\nouter MACRO v\n inner v\n inner v+1\n ENDM\n outer 5\n", {5, 6}},
     {"DialectSwitch", " .Z80\n LD A,B\n .8080\n MOV A,B\n", {0x78, 0x78}},
     {"EndStopsReading", " DB 1\n END\n DB 2\n", {1}},
