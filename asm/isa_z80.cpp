@@ -584,6 +584,22 @@ Match match(const Form& form, const Facts (&facts)[2], size_t wanted) {
   return m;
 }
 
+// The row an instruction's operands fitted, and how, remembered by the
+// operands' codes: the fit depends on nothing else, and a source writes the
+// same few forms again and again. A slot holds the last key that fell in it.
+struct Fitted {
+  uint32_t key = 0;  // 0: none yet
+  const Form* form = nullptr;
+  Match match;
+
+  static uint32_t key_of(int instruction, size_t count, uint8_t first, uint8_t second) {
+    return uint32_t{1} << 31 | static_cast<uint32_t>(instruction) << 16 | static_cast<uint32_t>(count) << 14 |
+           static_cast<uint32_t>(first) << 7 | second;
+  }
+  static size_t slot_of(uint32_t key) { return (key * 2654435761u) >> 24; }
+};
+thread_local std::array<Fitted, 256> fitted_rows;
+
 // The fields whose value the core must know now.
 int restart_field(const Operand& op, Emitter& emitter) {
   int32_t n = emitter.constant(op);
@@ -696,10 +712,16 @@ void encode_z80(int instruction, const std::vector<Operand>& operands, Emitter& 
   if (count <= 2) {
     Facts facts[2];
     for (size_t i = 0; i < count; ++i) facts[i] = Facts::of(operands[i]);
-    const uint8_t first = facts[0].code(), second = facts[1].code();
+    const uint32_t key = Fitted::key_of(instruction, count, facts[0].code(), facts[1].code());
+    Fitted& fitted = fitted_rows[Fitted::slot_of(key)];
+    if (fitted.key == key) return emit_form(*fitted.form, fitted.match, operands, emitter);
     for (const Row& row : index.rows(instruction, count)) {
-      if ((count > 0 && !row.fits[0].has(first)) || (count > 1 && !row.fits[1].has(second))) continue;
-      if (Match m = match(*row.form, facts, count); m.ok) return emit_form(*row.form, m, operands, emitter);
+      if ((count > 0 && !row.fits[0].has(facts[0].code())) || (count > 1 && !row.fits[1].has(facts[1].code())))
+        continue;
+      if (Match m = match(*row.form, facts, count); m.ok) {
+        fitted = Fitted{key, row.form, m};
+        return emit_form(*row.form, m, operands, emitter);
+      }
     }
   }
   const std::string mnemonic(index.name(instruction));

@@ -282,10 +282,13 @@ TEST(Z80Names, AssemblesFromThePlaceFoundOnce) {
       {"A,(IX+5)", "DD 7E d:+5"}, {"IXH,B", "DD 60"}, {"H,IXL", "error"},
       {"(HL),7", "36 n:7"},       {"SP,IY", "FD F9"}, {"A,B,C", "error"},
   };
-  for (const auto& c : cases) {
-    RecordingEmitter emitter;
-    zlas::encode(zlas::Dialect::Z80, ld, operands(c.operands), emitter);
-    EXPECT_EQ(emitter.calls, c.calls) << c.operands;
+  // Twice over: the second time the row each form fitted is remembered.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      RecordingEmitter emitter;
+      zlas::encode(zlas::Dialect::Z80, ld, operands(c.operands), emitter);
+      EXPECT_EQ(emitter.calls, c.calls) << c.operands << " round " << round;
+    }
   }
   RecordingEmitter emitter;
   zlas::encode(zlas::Dialect::I8080, place(zlas::Dialect::I8080, "MOV"), operands("A,B"), emitter);
