@@ -60,6 +60,7 @@ size_t NameIndex::add(std::string_view name) {
 }
 
 void LocalMap::set(std::string_view name, std::string unique) {
+  marks_ |= mark_of(chars::name_hash(name));
   const size_t k = names_.add(name);
   if (k == unique_.size()) {
     unique_.push_back(std::move(unique));
