@@ -19,7 +19,7 @@ int find_instruction(Dialect dialect, std::string_view mnemonic, uint32_t hash) 
   return dialect == Dialect::I8080 ? find_instruction_8080(mnemonic, hash) : find_instruction_z80(mnemonic, hash);
 }
 
-void encode(Dialect dialect, int instruction, const std::vector<Operand>& operands, Emitter& emitter) {
+void encode(Dialect dialect, int instruction, std::span<const Operand> operands, Emitter& emitter) {
   if (dialect == Dialect::I8080)
     encode_8080(instruction, operands, emitter);
   else

@@ -178,14 +178,14 @@ bool name_value_8080(std::string_view name, uint16_t& value) {
 
 int find_instruction_8080(std::string_view mnemonic, uint32_t hash) { return find_place(mnemonic, hash); }
 
-Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
+Encoded encode_8080(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter) {
   const int instruction = find_place(mnemonic, chars::name_hash(mnemonic));
   if (instruction < 0) return Encoded::NotInstruction;
   encode_8080(instruction, operands, emitter);
   return Encoded::Ok;
 }
 
-void encode_8080(int instruction, const std::vector<Operand>& operands, Emitter& emitter) {
+void encode_8080(int instruction, std::span<const Operand> operands, Emitter& emitter) {
   const Form& f = kTable[static_cast<size_t>(instruction)].form;
   const size_t wanted = f.shape[0] == Shape::None ? 0 : f.shape[1] == Shape::None ? 1 : 2;
   const std::string_view name = kTable[static_cast<size_t>(instruction)].mnemonic;

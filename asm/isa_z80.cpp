@@ -653,7 +653,7 @@ void emit_value(Shape shape, const Operand& op, Emitter& emitter) {
   }
 }
 
-const Operand* indexed_operand(const Form& form, const std::vector<Operand>& operands) {
+const Operand* indexed_operand(const Form& form, std::span<const Operand> operands) {
   for (size_t i = 0; i < operands.size(); ++i)
     if (form.shape[i] == S::Indexed) return &operands[i];
   return nullptr;
@@ -661,7 +661,7 @@ const Operand* indexed_operand(const Form& form, const std::vector<Operand>& ope
 
 // Prefixes, opcode, displacement, then the values in operand order; the
 // indexed CB group puts the displacement before the opcode.
-void emit_form(const Form& form, const Match& m, const std::vector<Operand>& operands, Emitter& emitter) {
+void emit_form(const Form& form, const Match& m, std::span<const Operand> operands, Emitter& emitter) {
   uint8_t opcode = form.opcode;
   for (size_t i = 0; i < operands.size(); ++i)
     opcode |= known_field(form.shape[i], operands[i], m.fields[i], emitter) << form.shift[i];
@@ -678,7 +678,7 @@ void emit_form(const Form& form, const Match& m, const std::vector<Operand>& ope
   for (size_t i = 0; i < operands.size(); ++i) emit_value(form.shape[i], operands[i], emitter);
 }
 
-std::string operand_list(const std::vector<Operand>& operands) {
+std::string operand_list(std::span<const Operand> operands) {
   std::string text;
   for (const Operand& op : operands) text += (text.empty() ? "" : ",") + op.text;
   return text;
@@ -699,14 +699,14 @@ bool is_mnemonic_z80(std::string_view mnemonic) {
 
 int find_instruction_z80(std::string_view mnemonic, uint32_t hash) { return rows_by_mnemonic().find(mnemonic, hash); }
 
-Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
+Encoded encode_z80(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter) {
   const int instruction = find_instruction_z80(mnemonic, chars::name_hash(mnemonic));
   if (instruction < 0) return Encoded::NotInstruction;
   encode_z80(instruction, operands, emitter);
   return Encoded::Ok;
 }
 
-void encode_z80(int instruction, const std::vector<Operand>& operands, Emitter& emitter) {
+void encode_z80(int instruction, std::span<const Operand> operands, Emitter& emitter) {
   const MnemonicIndex& index = rows_by_mnemonic();
   const size_t count = operands.size();
   if (count <= 2) {
