@@ -92,6 +92,7 @@ const Case kCases[] = {
      "ld2 MACRO r, v\n LOCAL skip\nskip: MVI r,v\n DB $-skip\n ENDM\n ld2 A,1\n ld2 B,2\n",
      {0x3E, 1, 2, 0x06, 2, 2}},
     {"MacroAngleArgumentAndConcatenation", "m MACRO x, y\n DB x\n DB y&0\n ENDM\n m <1,2>, 3\n", {1, 2, 30}},
+    {"MacroPlainArgumentsTrimmed", "m MACRO x, y, z\n DB x\n DB y+0\n DB z\n ENDM\n m  1 , , 3 \n", {1, 0, 3}},
     {"MacroPercentArgument", "m MACRO x\n DB x&1\n ENDM\n m %2+3\n", {51}},
     {"ExitmEndsExpansion", "m MACRO x\n DB 1\n IF x\n EXITM\n ENDIF\n DB 2\n ENDM\n m 1\n m 0\n", {1, 1, 2}},
     {"Repeats",
