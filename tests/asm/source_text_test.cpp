@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/isa.h"
+#include "asm/line_reader.h"
 #include "asm/source.h"
 #include "asm/source_family.h"
 #include "tests/asm/zlas_run.h"
@@ -76,6 +77,43 @@ TEST(SourceText, FindsWhatTheTextHolds) {
     const Loaded got = load(r.text);
     EXPECT_EQ(got.lines, r.lines) << r.name;
     EXPECT_EQ(got.holds, r.holds) << r.name;
+  }
+}
+
+// The lines the reader hands out of a file, each with its number, up to
+// the end of its text.
+TEST(SourceText, HandsOutEveryLineOnce) {
+  struct Row {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a", {"a"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\n\n", {"a", ""}},
+      {"a\r\nb\rc\r", {"a", "b", "c"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\tDB 1\n\tEND\n\x1A\x1A", {"\tDB 1", "\tEND"}},
+  };
+  for (const Row& r : rows) {
+    testsupport::Sandbox sb;
+    sb.write("t.asm", r.text);
+    zlas::SourceSet sources;
+    const int file = sources.load(sb.path("t.asm").string());
+    ASSERT_GE(file, 0);
+    zlas::LineReader reader(sources);
+    reader.push_file(file, -1, 0);
+    std::vector<std::string> lines;
+    zlas::SourceLine line;
+    while (reader.next(line) && lines.size() < 10) {
+      EXPECT_EQ(line.at.line, static_cast<int>(lines.size()) + 1) << r.text;
+      lines.emplace_back(line.text);
+    }
+    EXPECT_EQ(lines, r.lines) << r.text;
+    EXPECT_EQ(sources.line_count(file), r.lines.size()) << r.text;
   }
 }
 
