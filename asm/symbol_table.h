@@ -16,6 +16,7 @@
 #include "asm/expr.h"
 #include "asm/lexer.h"
 #include "asm/source.h"
+#include "asm/symbol_name.h"
 
 namespace zlas {
 
@@ -27,18 +28,23 @@ enum class SymbolKind : uint8_t {
   Common,     // a common block's name
 };
 
-struct Symbol {
-  std::string name;  // spelling
-  SymbolKind kind = SymbolKind::Undefined;
+// One cache line a symbol: a table of 650,000 symbols (a million-line
+// source) touches 40 MB, and a lookup reads the name and the value from
+// one line.
+struct alignas(64) Symbol {
+  SymbolName name;  // spelling
   Value value;
-  bool is_public = false;
-  bool is_weak = false;
-  bool spelled = false;  // `name` comes from a declaration or definition
-  uint16_t size = 0;     // external: storage requested; common: block size
-  int defined_pass = 0;  // the pass that last defined it
-  int record = -1;       // index of its symbol record, once assigned
-  Position declared;     // where it was defined or declared
+  Position declared;  // where it was defined or declared
+  int record = -1;    // index of its symbol record, once assigned
+  uint16_t size = 0;  // external: storage requested; common: block size
+  SymbolKind kind = SymbolKind::Undefined;
+  bool is_public : 1 = false;
+  bool is_weak : 1 = false;
+  bool spelled : 1 = false;      // `name` comes from a declaration or definition
+  uint8_t defined_pass : 2 = 0;  // the pass that last defined it (1 or 2; 0: none)
 };
+
+static_assert(sizeof(Symbol) == 64);
 
 // The table is flat: the symbols in the order they were entered, and an
 // open-addressed index of (hash, entry) slots over them, probed linearly.
