@@ -4,6 +4,7 @@
 // messages and the object's records, and be found in any letter case.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,29 @@ TEST(SymbolNames, LetterCaseTellsNamesApartInTheZilogFamily) {
   const testsupport::RunResult linked = sb.run_linker({"-o", "t.bin", "t.o"});
   ASSERT_EQ(linked.status, 0) << linked.output;
   EXPECT_EQ(sb.read("t.bin"), (Bytes{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00}));
+}
+
+// A table made for a few lines that is given a thousand names (by an
+// expansion) grows its index several times over: every name, short or
+// long, is still found, in any letter case.
+TEST(SymbolNames, ManyNamesFromFewLinesAreAllFound) {
+  testsupport::Sandbox sb;
+  std::string names, sum;
+  for (int k = 0; k < 1000; ++k) {
+    const std::string name = k < 500 ? "n" + std::to_string(k) : "LongNameNumber_0123456789_" + std::to_string(k);
+    names += (k ? "," : "") + name;
+    std::string upper;
+    for (const char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    sum += (k ? "+" : "") + (k % 2 ? upper : name);
+  }
+  const std::string source = "\tirp\tname,<" + names + ">\nname\tequ\t1\n\tendm\n\tdw\t" + sum + "\n";
+  zlastest::ZlasRun run;
+  const Bytes object = zlastest::assemble(sb, source, &run, {"--z80", "--style", "relocating"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const testsupport::RunResult linked = sb.run_linker({"-o", "t.bin", "t.o"});
+  ASSERT_EQ(linked.status, 0) << linked.output;
+  EXPECT_EQ(sb.read("t.bin"), (Bytes{0xE8, 0x03}));
 }
 
 struct Case {
