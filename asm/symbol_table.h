@@ -68,11 +68,16 @@ class SymbolTable {
   Symbol& get(std::string_view name) { return get(name, chars::name_hash(name)); }
   Symbol& get(std::string_view name, uint32_t hash);
   Symbol& get(const Token& t) { return get(t.text, t.hash); }
-  // Asks the memory for the index slot where a lookup of `hash` starts, so
-  // that a lookup a moment later finds it in the cache (the index of a
-  // large table does not fit there).
+  // Asks the memory for the index slot where a lookup of `hash` starts, its
+  // tag and its entry, so that a lookup a moment later finds them in the
+  // cache (the index of a large table does not fit there). The entry is
+  // asked for too: a new name's entry is written there, and a write that
+  // misses the cache holds up every write after it.
   void prefetch(uint32_t hash) const {
-    if (slot_count_ != 0) __builtin_prefetch(&tags_[mixed(hash) & (slot_count_ - 1)]);
+    if (slot_count_ == 0) return;
+    const size_t home = mixed(hash) & (slot_count_ - 1);
+    __builtin_prefetch(&tags_[home], 1);
+    __builtin_prefetch(&entries_[home], 1);
   }
   // Room for `count` symbols, taken before the first is entered, so that a
   // large table is not copied, nor its index made again, as it grows (the
