@@ -30,8 +30,10 @@ class SymbolName {
     return *this;
   }
   SymbolName& operator=(std::string_view s) {
-    SymbolName made(s);  // `s` may be this name's own text
-    return *this = std::move(made);
+    char* const old = far() ? far_chars() : nullptr;  // freed once `s`, which may lie there, is copied
+    assign(s);
+    delete[] old;
+    return *this;
   }
   ~SymbolName() { release(); }
 
@@ -67,7 +69,7 @@ class SymbolName {
   }
   void assign(std::string_view s) {
     if (s.size() <= kInPlace) {
-      if (!s.empty()) std::memcpy(bytes_, s.data(), s.size());
+      if (!s.empty()) std::memmove(bytes_, s.data(), s.size());  // `s` may be this name's own text
       size_ = static_cast<uint8_t>(s.size());
       return;
     }
