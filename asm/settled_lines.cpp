@@ -63,7 +63,7 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
   equs_.push_back(Equ{static_cast<uint32_t>(a.symbols.index_of(*sym)), value.offset,
                       static_cast<uint16_t>(trace.reads().size()), value.base, static_cast<uint8_t>(a.radix),
                       static_cast<uint8_t>(a.dialect), static_cast<uint8_t>(name.column)});
-  reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
+  for (const ReadTrace::Read& r : trace.reads()) reads_.push_back(r);  // mostly one or two
   outcome_[at] = Outcome::Equ;
 }
 
