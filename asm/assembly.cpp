@@ -56,15 +56,15 @@ void Assembly::declare_marked_externals(const Expr& e) {
 }
 
 bool Assembly::parse_expr_at(size_t& pos, int& handle) {
-  Expr e;
+  Expr& e = stmt.exprs.emplace_back();
   e.nodes = stmt.take_nodes();
   ExprError err;
   if (!parse_expression(stmt.tokens, pos, e, err)) {
+    stmt.exprs.pop_back();
     diag.error(stmt.column(err.column), err.message);
     return false;
   }
-  declare_marked_externals(e);
-  stmt.exprs.push_back(std::move(e));
+  if (e.marks_external) declare_marked_externals(e);
   handle = static_cast<int>(stmt.exprs.size() - 1);
   return true;
 }

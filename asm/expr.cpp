@@ -70,12 +70,14 @@ class Parser {
   bool parse() {
     out_.nodes.clear();
     out_.column = t_[pos_].column;
+    out_.marks_external = false;
     out_.root = binary(1, 0);
     return out_.root >= 0;
   }
 
  private:
-  int fail(const std::string& message) {
+  // Kept out of line, as the paths that end in an error are rare.
+  [[gnu::noinline, gnu::cold]] int fail(const std::string& message) {
     if (error_.message.empty()) error_ = ExprError{t_[pos_].column, message};
     return -1;
   }
@@ -188,16 +190,7 @@ class Parser {
       case TokenKind::Number:
         ++pos_;
         return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
-      case TokenKind::String: {
-        const size_t length = string_length(t);
-        if (length == 0 || length > 2)
-          return fail("a string of " + std::to_string(length) + " characters is no number");
-        const std::string chars = string_chars(t);
-        uint16_t v = static_cast<uint8_t>(chars[0]);
-        if (length == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(chars[1]));
-        ++pos_;
-        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
-      }
+      case TokenKind::String: return string_number(t);
       case TokenKind::Name: {
         if (t.text == "$") {
           ++pos_;
@@ -209,6 +202,7 @@ class Parser {
         bool external = false;
         if (t_[pos_].is("##") && !t_[pos_].space_before) {
           external = true;
+          out_.marks_external = true;
           ++pos_;
         }
         return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
@@ -222,10 +216,26 @@ class Parser {
           ++pos_;
           return inner;
         }
-        return fail("'" + std::string(t.text) + "' where a value belongs");
+        return not_a_value(t);
       case TokenKind::End: break;
     }
-    return fail("value expected");
+    return not_a_value(t);
+  }
+
+  // A string of one or two characters is the number of their codes.
+  [[gnu::noinline]] int string_number(const Token& t) {
+    const size_t length = string_length(t);
+    if (length == 0 || length > 2) return fail("a string of " + std::to_string(length) + " characters is no number");
+    const std::string chars = string_chars(t);
+    uint16_t v = static_cast<uint8_t>(chars[0]);
+    if (length == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(chars[1]));
+    ++pos_;
+    return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
+  }
+
+  [[gnu::noinline, gnu::cold]] int not_a_value(const Token& t) {
+    if (t.kind == TokenKind::End) return fail("value expected");
+    return fail("'" + std::string(t.text) + "' where a value belongs");
   }
 
   // The binary operator at pos_: every precedence level asks for it as an
