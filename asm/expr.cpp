@@ -120,7 +120,8 @@ class Parser {
   // with a unary operator.
   int operand(int depth) {
     const Token& t = t_[pos_];
-    if (t.kind == TokenKind::Number || (t.kind == TokenKind::Name && t.word == Word::None)) return primary(depth);
+    if (t.kind == TokenKind::Number) return number(t);
+    if (t.kind == TokenKind::Name && t.word == Word::None) return name(t);
     return unary(depth);
   }
 
@@ -187,26 +188,11 @@ class Parser {
   int primary(int depth) {
     const Token& t = t_[pos_];
     switch (t.kind) {
-      case TokenKind::Number:
-        ++pos_;
-        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
+      case TokenKind::Number: return number(t);
       case TokenKind::String: return string_number(t);
-      case TokenKind::Name: {
-        if (t.text == "$") {
-          ++pos_;
-          return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
-        }
-        // An operator word where a value belongs names a symbol (LOW: NOP,
-        // JR NZ,LE): the label position takes any name.
-        ++pos_;
-        bool external = false;
-        if (t_[pos_].is("##") && !t_[pos_].space_before) {
-          external = true;
-          out_.marks_external = true;
-          ++pos_;
-        }
-        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
-      }
+      // An operator word where a value belongs names a symbol (LOW: NOP,
+      // JR NZ,LE): the label position takes any name.
+      case TokenKind::Name: return name(t);
       case TokenKind::Punct:
         if (t.is("(")) {
           ++pos_;
@@ -220,6 +206,29 @@ class Parser {
       case TokenKind::End: break;
     }
     return not_a_value(t);
+  }
+
+  // The number token `t`, at pos_.
+  int number(const Token& t) {
+    ++pos_;
+    return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
+  }
+
+  // The name token `t`, at pos_: `$`, or a symbol, marked external when
+  // ## follows it at once.
+  int name(const Token& t) {
+    if (t.text == "$") {
+      ++pos_;
+      return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
+    }
+    ++pos_;
+    bool external = false;
+    if (t_[pos_].is("##") && !t_[pos_].space_before) {
+      external = true;
+      out_.marks_external = true;
+      ++pos_;
+    }
+    return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
   }
 
   // A string of one or two characters is the number of their codes.
