@@ -84,7 +84,7 @@ class Parser {
 
   int add(ExprNode n) {
     out_.nodes.push_back(std::move(n));
-    return static_cast<int>(out_.nodes.size() - 1);
+    return made_++;
   }
 
   // The operators of `level` and above, by precedence climbing: the
@@ -259,13 +259,14 @@ class Parser {
 
   const std::vector<Token>& t_;
   size_t& pos_;
+  int made_ = 0;  // the nodes made so far
   size_t told_pos_ = SIZE_MAX;
   BinaryOp told_op_;
   Expr& out_;
   ExprError& error_;
 };
 
-uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
+inline uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
   const auto truth = [](bool v) -> uint16_t { return v ? 0xFFFF : 0; };
   switch (op) {
     case Op::Add: return static_cast<uint16_t>(a + b);
