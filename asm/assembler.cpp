@@ -52,7 +52,7 @@ class Passes {
 
   Assembly a_;
   SourceLine line_;      // the line being assembled, as its family reads it
-  std::string classic_;  // its text, when it is a line of a file
+  std::string classic_;  // its text, when a line of a file is not read as written
   SettledLines settled_;
   ReadTrace trace_;
 };
@@ -268,8 +268,7 @@ void Passes::process_line(const SourceLine& written) {
   if (written.expanded) {
     line_.text = written.text;
   } else {
-    classic_line(written.text, a_.family, faults, classic_);
-    line_.text = classic_;
+    line_.text = classic_line(written.text, a_.family, a_.sources.file(written.at.file).holds, faults, classic_);
   }
   const SourceLine& line = line_;
   const bool settles = a_.pass == 1 && faults.empty() && may_settle(written);

@@ -25,7 +25,7 @@ void start_collecting(Assembly& a, BlockKind kind, std::string name, std::vector
   c.kind = kind;
   c.name = std::move(name);
   c.params = std::move(params);
-  c.body = std::make_shared<Body>();
+  c.body = kind == BlockKind::Macro ? std::make_shared<Body>() : a.blocks.repeat_body();
   c.at = a.stmt.column(a.stmt.operation_column);
   a.blocks.collecting = std::move(c);
 }
@@ -142,6 +142,18 @@ BlockWords block_words(std::string_view text) {
 }
 
 }  // namespace
+
+std::shared_ptr<Body> Blocks::repeat_body() {
+  for (const std::shared_ptr<Body>& b : repeat_bodies_) {
+    if (b.use_count() == 1) {
+      b->clear();
+      return b;
+    }
+  }
+  auto body = std::make_shared<Body>();
+  if (repeat_bodies_.size() < kKeptBodies) repeat_bodies_.push_back(body);
+  return body;
+}
 
 void collect_line(Assembly& a, const SourceLine& line) {
   Collecting& c = *a.blocks.collecting;

@@ -66,8 +66,14 @@ struct Blocks {
   bool is_macro(std::string_view upper_word) const {
     return (name_marks_ & mark_of(upper_word)) != 0 && macros.find(upper_word) != macros.end();
   }
+  // An empty body for a repeat block to collect: one of the few kept here
+  // that nothing else holds any more (its expansion has ended), emptied
+  // with its storage kept, or a new one.
+  std::shared_ptr<Body> repeat_body();
 
  private:
+  static constexpr size_t kKeptBodies = 8;
+  std::vector<std::shared_ptr<Body>> repeat_bodies_;
   // One of 64 bits, by the length and the first and last letters of `name`.
   static uint64_t mark_of(std::string_view name) {
     if (name.empty()) return 1;

@@ -1,6 +1,7 @@
 // Instructions through the dialect's table.
 #include "asm/instructions.h"
 
+#include <span>
 #include <vector>
 
 #include "asm/assembly.h"
@@ -56,22 +57,19 @@ int32_t InstructionEmitter::register_number(const Operand& op) {
   return constant(op);
 }
 
-// The operands from token `pos` on, into `ops` (emptied first, its storage
-// kept); false after an error, reported.
-bool parse_operands(Assembly& a, size_t pos, std::vector<Operand>& ops) {
+// The operands from token `pos` on, into the first `count` of `ops` (which
+// keeps its elements and their storage from one instruction to the next);
+// false after an error, reported.
+bool parse_operands(Assembly& a, size_t pos, std::vector<Operand>& ops, size_t& count) {
   Statement& s = a.stmt;
   const std::vector<Token>& t = s.tokens;
-  size_t count = 0;
-  const auto done = [&](bool ok) {
-    ops.resize(ok ? count : 0);
-    return ok;
-  };
-  if (t[pos].kind == TokenKind::End) return done(true);
+  count = 0;
+  if (t[pos].kind == TokenKind::End) return true;
   for (;;) {
     const size_t end = operand_end(t, pos);
     if (end == pos) {
       a.error_at(t[pos].column, "operand expected");
-      return done(false);
+      return false;
     }
     if (count == ops.size()) ops.emplace_back();
     Operand& op = ops[count];
@@ -106,10 +104,10 @@ bool parse_operands(Assembly& a, size_t pos, std::vector<Operand>& ops) {
       op.reg = named;
       if (inner_end > inner + 1) {
         size_t p = inner + 1;
-        if (!a.parse_expr_at(p, op.expr)) return done(false);
+        if (!a.parse_expr_at(p, op.expr)) return false;
         if (p != inner_end) {
           a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
-          return done(false);
+          return false;
         }
         op.has_expr = true;
       }
@@ -117,24 +115,24 @@ bool parse_operands(Assembly& a, size_t pos, std::vector<Operand>& ops) {
       size_t p = inner;
       if (inner_end == inner) {
         a.error_at(t[inner].column, "operand expected");
-        return done(false);
+        return false;
       }
-      if (!a.parse_expr_at(p, op.expr)) return done(false);
+      if (!a.parse_expr_at(p, op.expr)) return false;
       if (p != inner_end) {
         a.error_at(t[p].column, "unexpected " + quoted(t[p].text));
-        return done(false);
+        return false;
       }
       op.has_expr = true;
     }
     ++count;
-    if (t[end].kind == TokenKind::End) return done(true);
+    if (t[end].kind == TokenKind::End) return true;
     pos = end + 1;
   }
 }
 
 // The system assemblers take a register pair as a register's number with
 // its low bit dropped: PUSH A is PUSH PSW, LXI E,0 is LXI D,0.
-void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
+void pairs_by_number(const std::string& mnemonic, std::span<Operand> ops) {
   static constexpr std::string_view kPairFirst[] = {"PUSH", "POP", "LXI", "DAD", "INX", "DCX", "LDAX", "STAX"};
   bool takes_pair = false;
   for (const std::string_view m : kPairFirst) takes_pair = takes_pair || m == mnemonic;
@@ -154,7 +152,9 @@ void pairs_by_number(const std::string& mnemonic, std::vector<Operand>& ops) {
 }  // namespace
 
 void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
-  if (!is_mnemonic(a.dialect, mnemonic)) {
+  // The operation's token holds the mnemonic as written, and its hash.
+  const int found = find_instruction(a.dialect, mnemonic, a.stmt.tokens[a.stmt.operation_token].hash);
+  if (found < 0) {
     const Dialect other = a.dialect == Dialect::I8080 ? Dialect::Z80 : Dialect::I8080;
     if (is_mnemonic(other, mnemonic)) {
       a.statement_error(a.dialect == Dialect::I8080
@@ -165,13 +165,13 @@ void instruction(Assembly& a, const std::string& mnemonic, size_t pos) {
     }
     return;
   }
-  std::vector<Operand>& ops = a.stmt.operand_shapes;
-  if (!parse_operands(a, pos, ops)) return;  // reported
+  std::vector<Operand>& shapes = a.stmt.operand_shapes;
+  size_t count = 0;
+  if (!parse_operands(a, pos, shapes, count)) return;  // reported
+  const std::span<Operand> ops(shapes.data(), count);
   if (a.family == SourceFamily::System && a.dialect == Dialect::I8080) pairs_by_number(mnemonic, ops);
   InstructionEmitter emitter(a);
-  const Encoded r =
-      a.dialect == Dialect::I8080 ? encode_8080(mnemonic, ops, emitter) : encode_z80(mnemonic, ops, emitter);
-  if (r == Encoded::NotInstruction) a.statement_error("unknown instruction " + quoted(mnemonic));
+  encode(a.dialect, found, ops, emitter);
 }
 
 }  // namespace zlas

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,7 +92,18 @@ bool is_mnemonic_z80(std::string_view mnemonic);
 // Assembles one instruction. The mnemonic is upper case. On operands that fit
 // no form of the instruction the table reports through emitter.error and
 // returns Ok, having emitted nothing or a placeholder of the right size.
-Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
-Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter);
+Encoded encode_8080(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter);
+Encoded encode_z80(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter);
+
+// The same in two steps, for a core that knows the mnemonic's hash
+// (chars::name_hash): the instruction found once, as a place in the table
+// of the dialect (-1 when the mnemonic is none of its instructions), then
+// assembled from that place.
+int find_instruction(Dialect dialect, std::string_view mnemonic, uint32_t hash);
+int find_instruction_8080(std::string_view mnemonic, uint32_t hash);
+int find_instruction_z80(std::string_view mnemonic, uint32_t hash);
+void encode(Dialect dialect, int instruction, std::span<const Operand> operands, Emitter& emitter);
+void encode_8080(int instruction, std::span<const Operand> operands, Emitter& emitter);
+void encode_z80(int instruction, std::span<const Operand> operands, Emitter& emitter);
 
 }  // namespace zlas

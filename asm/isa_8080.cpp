@@ -83,10 +83,14 @@ constexpr std::array<Instruction, 78> kTable{{
 
 constexpr auto kIndex = chars::WordIndex<256>::of(kTable, [](const Instruction& i) { return i.mnemonic; });
 
+// The place of `mnemonic` (upper case, of hash `hash`) in the table, or -1.
+int find_place(std::string_view mnemonic, uint32_t hash) {
+  return kIndex.find(hash, [mnemonic](size_t place) { return kTable[place].mnemonic == mnemonic; });
+}
+
 // The row of `mnemonic` (upper case), or none.
 const Form* find_form(std::string_view mnemonic) {
-  const int k =
-      kIndex.find(chars::name_hash(mnemonic), [mnemonic](size_t place) { return kTable[place].mnemonic == mnemonic; });
+  const int k = find_place(mnemonic, chars::name_hash(mnemonic));
   return k < 0 ? nullptr : &kTable[static_cast<size_t>(k)].form;
 }
 
@@ -172,15 +176,25 @@ bool name_value_8080(std::string_view name, uint16_t& value) {
   return true;
 }
 
-Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
-  const Form* found = find_form(mnemonic);
-  if (!found) return Encoded::NotInstruction;
-  const Form& f = *found;
+int find_instruction_8080(std::string_view mnemonic, uint32_t hash) { return find_place(mnemonic, hash); }
+
+Encoded encode_8080(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter) {
+  const int instruction = find_place(mnemonic, chars::name_hash(mnemonic));
+  if (instruction < 0) return Encoded::NotInstruction;
+  encode_8080(instruction, operands, emitter);
+  return Encoded::Ok;
+}
+
+void encode_8080(int instruction, std::span<const Operand> operands, Emitter& emitter) {
+  const Form& f = kTable[static_cast<size_t>(instruction)].form;
   const size_t wanted = f.shape[0] == Shape::None ? 0 : f.shape[1] == Shape::None ? 1 : 2;
-  const std::string name(mnemonic);
+  const std::string_view name = kTable[static_cast<size_t>(instruction)].mnemonic;
   if (operands.size() != wanted) {
-    emitter.error(name + " takes " + (wanted == 0 ? "no operands" : wanted == 1 ? "one operand" : "two operands"));
-    return Encoded::Ok;
+    emitter.error(std::string(name) + " takes " +
+                  (wanted == 0   ? "no operands"
+                   : wanted == 1 ? "one operand"
+                                 : "two operands"));
+    return;
   }
   uint8_t opcode = f.opcode;
   for (size_t i = 0; i < wanted; ++i) {
@@ -194,32 +208,31 @@ Encoded encode_8080(std::string_view mnemonic, const std::vector<Operand>& opera
     else if (is_expression(op))
       code = 0;
     if (code < 0) {
-      emitter.error(name + " operand " + std::to_string(i + 1) + " must be " + shape_name(s) + ", not '" + op.text +
-                    "'");
-      return Encoded::Ok;
+      emitter.error(std::string(name) + " operand " + std::to_string(i + 1) + " must be " + shape_name(s) + ", not '" +
+                    op.text + "'");
+      return;
     }
     opcode = static_cast<uint8_t>(opcode | (code << f.shift[i]));
   }
   if (f.opcode == 0x40 && opcode == 0x76) {
     emitter.error("MOV M,M is no instruction");
-    return Encoded::Ok;
+    return;
   }
   if (f.shape[0] == Shape::Restart) {
     const int32_t n = emitter.constant(operands[0]);
     const int32_t vector = n <= 7 ? n : (n % 8 == 0 && n <= 0x38 ? n / 8 : -1);
     if (vector < 0) {
       emitter.error("RST needs 0 to 7 (or an address 0, 8H, ..., 38H), not " + std::to_string(n));
-      return Encoded::Ok;
+      return;
     }
     emitter.byte(static_cast<uint8_t>(0xC7 | (vector << 3)));
-    return Encoded::Ok;
+    return;
   }
   emitter.byte(opcode);
   for (size_t i = 0; i < wanted; ++i) {
     if (f.shape[i] == Shape::Imm8) emitter.imm8(operands[i]);
     if (f.shape[i] == Shape::Imm16) emitter.imm16(operands[i]);
   }
-  return Encoded::Ok;
 }
 
 }  // namespace zlas

@@ -10,6 +10,7 @@
 // register-to-register load, an immediate load, the 8-bit arithmetic and
 // INC/DEC; SLL (also spelt SLI); IN F,(C) and OUT (C),0.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,68 +230,242 @@ const Form kForms[] = {
 #undef BITOP
 #undef BARE
 
-// The register names and their fields.
+// The register, pair and condition names, by number; beyond them, the
+// numbers of a register the table does not know and of no register.
+// clang-format off
+enum : uint8_t {
+  kB, kC, kD, kE, kH, kL, kA, kF, kI, kR, kBC, kDE, kHL, kSP, kAF, kAFAlt,
+  kIX, kIY, kIXH, kIXL, kIYH, kIYL, kNZ, kZ, kNC, kPO, kPE, kP, kM,
+  kNameCount,
+};
+// clang-format on
+constexpr uint8_t kUnknownName = 30;
+constexpr uint8_t kNoName = 31;
+
+// The spellings, in the order of the numbers, one after the other in one
+// array, so that the address of a spelling this table handed out tells the
+// name at once.
+// clang-format off
+constexpr char kSpellings[] =
+    "B" "C" "D" "E" "H" "L" "A" "F" "I" "R" "BC" "DE" "HL" "SP" "AF" "AF'"
+    "IX" "IY" "IXH" "IXL" "IYH" "IYL" "NZ" "Z" "NC" "PO" "PE" "P" "M";
+constexpr uint8_t kLengths[kNameCount] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3,
+    2, 2, 3, 3, 3, 3, 2, 1, 2, 2, 2, 1, 1};
+// clang-format on
+
+// A name and its fields.
 struct Name {
   std::string_view name;
-  int8_t r8;    // B C D E H L A: 0..7, else -1
-  int8_t pair;  // BC DE HL SP: 0..3, else -1
-  int8_t cond;  // NZ Z NC C PO PE P M: 0..7, else -1
+  int8_t r8 = -1;      // B C D E H L A: 0..7; the index halves: 4 (IXH, IYH) or 5 (IXL, IYL)
+  int8_t pair = -1;    // BC DE HL SP: 0..3
+  int8_t stack = -1;   // BC DE HL AF: 0..3, for PUSH and POP
+  int8_t cond = -1;    // NZ Z NC C PO PE P M: 0..7
+  uint8_t prefix = 0;  // 0xDD for IX and its halves, 0xFD for IY and its halves
 };
 
-// clang-format off
-constexpr std::array<Name, 29> kNames{{
-    {"B", 0, -1, -1},   {"C", 1, -1, 3},    {"D", 2, -1, -1},   {"E", 3, -1, -1},
-    {"H", 4, -1, -1},   {"L", 5, -1, -1},   {"A", 7, -1, -1},   {"F", -1, -1, -1},
-    {"I", -1, -1, -1},  {"R", -1, -1, -1},  {"BC", -1, 0, -1},  {"DE", -1, 1, -1},
-    {"HL", -1, 2, -1},  {"SP", -1, 3, -1},  {"AF", -1, -1, -1}, {"AF'", -1, -1, -1},
-    {"IX", -1, -1, -1}, {"IY", -1, -1, -1}, {"IXH", -1, -1, -1}, {"IXL", -1, -1, -1},
-    {"IYH", -1, -1, -1}, {"IYL", -1, -1, -1}, {"NZ", -1, -1, 0}, {"Z", -1, -1, 1},
-    {"NC", -1, -1, 2},  {"PO", -1, -1, 4},  {"PE", -1, -1, 5},  {"P", -1, -1, 6},
-    {"M", -1, -1, 7},
-}};
-// clang-format on
+constexpr std::array<Name, kNameCount> make_names() {
+  std::array<Name, kNameCount> names{};
+  size_t at = 0;
+  for (size_t k = 0; k < kNameCount; ++k) {
+    names[k].name = std::string_view(kSpellings + at, kLengths[k]);
+    at += kLengths[k];
+  }
+  // clang-format off
+  constexpr int8_t kR8[] = {0, 1, 2, 3, 4, 5, 7};  // B C D E H L A
+  for (size_t k = kB; k <= kA; ++k) names[k].r8 = kR8[k];
+  names[kIXH].r8 = 4; names[kIYH].r8 = 4; names[kIXL].r8 = 5; names[kIYL].r8 = 5;
+  names[kBC].pair = 0; names[kDE].pair = 1; names[kHL].pair = 2; names[kSP].pair = 3;
+  names[kBC].stack = 0; names[kDE].stack = 1; names[kHL].stack = 2; names[kAF].stack = 3;
+  names[kNZ].cond = 0; names[kZ].cond = 1; names[kNC].cond = 2; names[kC].cond = 3;
+  names[kPO].cond = 4; names[kPE].cond = 5; names[kP].cond = 6; names[kM].cond = 7;
+  names[kIX].prefix = names[kIXH].prefix = names[kIXL].prefix = 0xDD;
+  names[kIY].prefix = names[kIYH].prefix = names[kIYL].prefix = 0xFD;
+  // clang-format on
+  return names;
+}
+
+constexpr std::array<Name, kNameCount> kNames = make_names();
+static_assert(sizeof kSpellings - 1 == [] {
+  size_t n = 0;
+  for (const uint8_t l : kLengths) n += l;
+  return n;
+}());
+
+// The name whose spelling starts at each place of kSpellings.
+constexpr std::array<uint8_t, sizeof kSpellings> kNameAt = [] {
+  std::array<uint8_t, sizeof kSpellings> at{};
+  for (uint8_t& k : at) k = kUnknownName;
+  for (size_t k = 0; k < kNameCount; ++k)
+    at[static_cast<size_t>(kNames[k].name.data() - kSpellings)] = static_cast<uint8_t>(k);
+  return at;
+}();
 
 constexpr size_t kLongestName = [] {
   size_t longest = 0;
-  for (const Name& n : kNames) longest = n.name.size() > longest ? n.name.size() : longest;
+  for (const uint8_t l : kLengths) longest = l > longest ? l : longest;
   return longest;
 }();
 
-constexpr auto kNameIndex = chars::WordIndex<64>::of(kNames, [](const Name& n) { return n.name; });
-
-// The register, pair or condition `name` spells: upper case, or any letter
-// case when `any_case`.
-const Name* find_name(std::string_view name, bool any_case = false) {
-  if (name.empty() || name.size() > kLongestName) return nullptr;  // most symbols, at once
-  const int k = kNameIndex.find(chars::name_hash(name), [name, any_case](size_t place) {
-    return any_case ? chars::same_word(kNames[place].name, name) : kNames[place].name == name;
-  });
-  return k < 0 ? nullptr : &kNames[static_cast<size_t>(k)];
+// A spelling of one to kLongestName characters packed into one word: its
+// length and its characters, upper case when `fold`.
+constexpr uint32_t key_of(std::string_view name, bool fold) {
+  uint32_t key = static_cast<uint32_t>(name.size()) << 24;
+  for (size_t i = 0; i < name.size(); ++i)
+    key |= static_cast<uint32_t>(static_cast<unsigned char>(fold ? chars::to_upper(name[i]) : name[i])) << (8 * i);
+  return key;
 }
 
-// The register an operand names: mostly its spelling is the table's own,
-// as register_spelling_z80 gave it, and the spelling's address tells it.
-const Name* operand_name(std::string_view reg) {
-  for (const Name& n : kNames)
-    if (n.name.data() == reg.data() && n.name.size() == reg.size()) return &n;
+// The names by their keys: an open-addressed table of (key, number) slots.
+struct NameSlots {
+  static constexpr size_t kSlots = 64;  // a power of two, at least twice the names
+  uint32_t keys[kSlots] = {};           // 0: a free slot
+  uint8_t names[kSlots] = {};
+  static constexpr size_t slot_of(uint32_t key) { return (key * 2654435761u) >> 26; }
+};
+static_assert(kLongestName <= 3 && NameSlots::kSlots >= 2 * kNameCount);
+constexpr NameSlots kNameSlots = [] {
+  NameSlots t;
+  for (size_t k = 0; k < kNameCount; ++k) {
+    const uint32_t key = key_of(kNames[k].name, false);
+    size_t i = NameSlots::slot_of(key);
+    while (t.keys[i] != 0) i = (i + 1) & (NameSlots::kSlots - 1);
+    t.keys[i] = key;
+    t.names[i] = static_cast<uint8_t>(k);
+  }
+  return t;
+}();
+
+// The number of the register, pair or condition `name` spells: upper case,
+// or any letter case when `any_case`; kUnknownName when none.
+uint8_t find_name(std::string_view name, bool any_case = false) {
+  if (name.empty() || name.size() > kLongestName) return kUnknownName;  // most symbols, at once
+  const uint32_t key = key_of(name, any_case);
+  for (size_t i = NameSlots::slot_of(key); kNameSlots.keys[i] != 0; i = (i + 1) & (NameSlots::kSlots - 1))
+    if (kNameSlots.keys[i] == key) return kNameSlots.names[i];
+  return kUnknownName;
+}
+
+// The number of the register an operand names: mostly its spelling is the
+// table's own, as register_spelling_z80 gave it, and the spelling's address
+// tells it.
+uint8_t operand_name(std::string_view reg) {
+  if (reg.empty()) return kNoName;
+  const char* p = reg.data();
+  if (std::less_equal<const char*>()(kSpellings, p) && std::less<const char*>()(p, kSpellings + sizeof kSpellings)) {
+    const uint8_t k = kNameAt[static_cast<size_t>(p - kSpellings)];
+    if (k < kNameCount && kNames[k].name.size() == reg.size()) return k;
+  }
   return find_name(reg);
 }
 
-uint8_t kind_taken(Shape shape);
+// An operand as a row sees it: the register it names, whether it is in
+// parentheses, whether an expression is part of it; seven bits in all.
+struct Facts {
+  uint8_t name = kNoName;
+  bool paren = false;
+  bool has_expr = false;
+
+  static Facts of(const Operand& op) { return {operand_name(op.reg), op.paren, op.has_expr}; }
+  uint8_t code() const { return static_cast<uint8_t>(name | (paren ? 32 : 0) | (has_expr ? 64 : 0)); }
+  static constexpr Facts of_code(unsigned code) {
+    return {static_cast<uint8_t>(code & 31), (code & 32) != 0, (code & 64) != 0};
+  }
+};
+
+// How an operand fits a shape.
+struct Fit {
+  bool ok = false;
+  int field = 0;          // the value of its opcode field
+  uint8_t prefix = 0;     // 0xDD or 0xFD when it names an index register
+  bool plain_hl = false;  // it is H or L where an index half could stand
+};
+
+constexpr Fit yes(bool ok) { return {ok, 0, 0, false}; }
+constexpr Fit field(int value) { return {true, value, 0, false}; }
+constexpr Fit indexed(const Name& n, int value = 0) { return {true, value, n.prefix, false}; }
+constexpr Fit kNoFit{};
+
+// How an operand of `facts` fits `shape`.
+constexpr Fit fit(Facts op, Shape shape) {
+  const bool alone = !op.paren && !op.has_expr;  // a register name written alone...
+  const bool at = op.paren && !op.has_expr;      // ...or in parentheses
+  const bool value = op.name == kNoName && op.has_expr;
+  const bool known = op.name < kNameCount;
+  const Name& n = kNames[known ? op.name : 0];
+  const bool index = op.name == kIX || op.name == kIY;
+  switch (shape) {
+    case S::None: return kNoFit;
+    case S::A: return yes(alone && op.name == kA);
+    case S::F: return yes(alone && op.name == kF);
+    case S::I: return yes(alone && op.name == kI);
+    case S::R: return yes(alone && op.name == kR);
+    case S::HL: return yes(alone && op.name == kHL);
+    case S::DE: return yes(alone && op.name == kDE);
+    case S::SP: return yes(alone && op.name == kSP);
+    case S::AF: return yes(alone && op.name == kAF);
+    case S::AFAlt: return yes(alone && op.name == kAFAlt);
+    case S::AtC: return yes(at && op.name == kC);
+    case S::AtBC: return yes(at && op.name == kBC);
+    case S::AtDE: return yes(at && op.name == kDE);
+    case S::AtHL: return yes(at && op.name == kHL);
+    case S::AtSP: return yes(at && op.name == kSP);
+    case S::R8: return alone && known && n.r8 >= 0 && n.prefix == 0 ? field(n.r8) : kNoFit;
+    case S::R8X:
+      if (!alone || !known || n.r8 < 0) return kNoFit;
+      if (n.prefix) return indexed(n, n.r8);
+      return {true, n.r8, 0, n.r8 == 4 || n.r8 == 5};
+    case S::Pair: return alone && known && n.pair >= 0 ? field(n.pair) : kNoFit;
+    case S::PairAF: return alone && known && n.stack >= 0 ? field(n.stack) : kNoFit;
+    case S::PairX:  // BC DE SP, and IX or IY in the place of HL
+      if (alone && index) return indexed(n, 2);
+      return alone && known && n.pair >= 0 && op.name != kHL ? field(n.pair) : kNoFit;
+    case S::Index: return alone && index ? indexed(n) : kNoFit;
+    case S::AtIndex: return at && index ? indexed(n) : kNoFit;
+    case S::Indexed: return op.paren && index ? indexed(n) : kNoFit;
+    case S::Cond: return alone && known && n.cond >= 0 ? field(n.cond) : kNoFit;
+    case S::CondJR: return alone && known && n.cond >= 0 && n.cond < 4 ? field(n.cond) : kNoFit;
+    case S::Imm8:
+    case S::Imm16:
+    case S::Rel:
+    case S::Bit:
+    case S::Mode:
+    case S::Restart:
+    case S::Zero: return yes(!op.paren && value);
+    case S::Mem:
+    case S::Port: return yes(op.paren && value);
+  }
+  return kNoFit;
+}
+
+// Which operands fit each shape, worked out once: a bit for each of the 128
+// codes an operand's facts make.
+constexpr size_t kShapeCount = static_cast<size_t>(S::Zero) + 1;
+struct CodeSet {
+  uint64_t bits[2] = {0, 0};
+  constexpr bool has(uint8_t code) const { return (bits[code >> 6] >> (code & 63)) & 1; }
+};
+constexpr std::array<CodeSet, kShapeCount> kFits = [] {
+  std::array<CodeSet, kShapeCount> fits{};
+  for (size_t s = 0; s < kShapeCount; ++s)
+    for (unsigned code = 0; code < 128; ++code)
+      if (fit(Facts::of_code(code), static_cast<Shape>(s)).ok) fits[s].bits[code >> 6] |= uint64_t{1} << (code & 63);
+  return fits;
+}();
 
 // A row with what it takes, known at a glance: how many operands, and the
-// kind of each.
+// operands that fit each of its shapes.
 struct Row {
   const Form* form = nullptr;
   uint8_t wanted = 0;
-  uint8_t kinds[2] = {0, 0};
+  CodeSet fits[2];
 };
 
 Row row_of(const Form& form) {
   Row row;
   row.form = &form;
   row.wanted = form.shape[0] == S::None ? 0 : form.shape[1] == S::None ? 1 : 2;
-  for (size_t i = 0; i < row.wanted; ++i) row.kinds[i] = kind_taken(form.shape[i]);
+  for (size_t i = 0; i < row.wanted; ++i) row.fits[i] = kFits[static_cast<size_t>(form.shape[i])];
   return row;
 }
 
@@ -314,7 +489,7 @@ class MnemonicIndex {
       while (slots_[i].entry != 0 && !(slots_[i].hash == h && mnemonics_[slots_[i].entry - 1].name == name))
         i = (i + 1) & (kSlots - 1);
       if (slots_[i].entry == 0) {
-        mnemonics_.push_back(Mnemonic{name, 0, 0});
+        mnemonics_.push_back(Mnemonic{name, 0, 0, {}});
         slots_[i] = Slot{h, static_cast<uint32_t>(mnemonics_.size())};
       }
       place[r] = slots_[i].entry - 1;
@@ -324,23 +499,38 @@ class MnemonicIndex {
     for (Mnemonic& m : mnemonics_) {
       m.first = next;
       next += m.count;
+    }
+    // Within a mnemonic, its rows of no, one and two operands, each group
+    // in table order: a row of another count never fits.
+    rows_.resize(next);
+    for (Mnemonic& m : mnemonics_) {
+      m.by_count[0] = m.first;
       m.count = 0;
     }
-    rows_.resize(next);
-    for (size_t r = 0; r < std::size(kForms); ++r) {
-      Mnemonic& m = mnemonics_[place[r]];
-      rows_[m.first + m.count++] = row_of(kForms[r]);
+    for (uint8_t wanted = 0; wanted <= 2; ++wanted) {
+      for (size_t r = 0; r < std::size(kForms); ++r) {
+        const Row row = row_of(kForms[r]);
+        if (row.wanted != wanted) continue;
+        Mnemonic& m = mnemonics_[place[r]];
+        rows_[m.first + m.count++] = row;
+      }
+      for (Mnemonic& m : mnemonics_) m.by_count[wanted + 1] = m.first + m.count;
     }
   }
 
-  // The rows of `mnemonic` (upper case); none when it is no instruction.
-  Rows find(std::string_view mnemonic) const {
-    const uint32_t h = chars::name_hash(mnemonic);
-    for (size_t i = h & (kSlots - 1); slots_[i].entry != 0; i = (i + 1) & (kSlots - 1)) {
-      const Mnemonic& m = mnemonics_[slots_[i].entry - 1];
-      if (slots_[i].hash == h && m.name == mnemonic) return Rows{&rows_[m.first], m.count};
-    }
-    return Rows{};
+  // The place of `mnemonic` (upper case, of hash `hash`), or -1 when it is
+  // no instruction.
+  int find(std::string_view mnemonic, uint32_t hash) const {
+    for (size_t i = hash & (kSlots - 1); slots_[i].entry != 0; i = (i + 1) & (kSlots - 1))
+      if (slots_[i].hash == hash && same(mnemonics_[slots_[i].entry - 1].name, mnemonic))
+        return static_cast<int>(slots_[i].entry - 1);
+    return -1;
+  }
+  std::string_view name(int place) const { return mnemonics_[static_cast<size_t>(place)].name; }
+  // The rows of the mnemonic at `place` that take `count` operands (0 to 2).
+  Rows rows(int place, size_t count) const {
+    const Mnemonic& m = mnemonics_[static_cast<size_t>(place)];
+    return Rows{rows_.data() + m.by_count[count], m.by_count[count + 1] - m.by_count[count]};
   }
 
  private:
@@ -348,11 +538,19 @@ class MnemonicIndex {
     std::string_view name;
     size_t first;
     size_t count;
+    size_t by_count[4] = {0, 0, 0, 0};  // where its rows of 0, 1 and 2 operands start, and where they end
   };
   struct Slot {
     uint32_t hash = 0;
     uint32_t entry = 0;  // 1 + the mnemonic's place; 0: a free slot
   };
+  // Two short spellings alike, character by character.
+  static bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   static constexpr size_t kSlots = 256;  // a power of two, at least twice the mnemonics
   std::vector<Mnemonic> mnemonics_;
   std::vector<Row> rows_;
@@ -364,99 +562,6 @@ const MnemonicIndex& rows_by_mnemonic() {
   return index;
 }
 
-uint8_t index_prefix(std::string_view reg) {
-  if (reg == "IX" || reg == "IXH" || reg == "IXL") return 0xDD;
-  if (reg == "IY" || reg == "IYH" || reg == "IYL") return 0xFD;
-  return 0;
-}
-
-// How an operand fits a shape.
-struct Fit {
-  bool ok = false;
-  int field = 0;          // the value of its opcode field
-  uint8_t prefix = 0;     // 0xDD or 0xFD when it names an index register
-  bool plain_hl = false;  // it is H or L where an index half could stand
-};
-
-Fit yes(bool ok) { return {ok, 0, 0, false}; }
-Fit field(int value) { return {true, value, 0, false}; }
-Fit indexed(uint8_t prefix, int value = 0) { return {prefix != 0, value, prefix, false}; }
-const Fit kNoFit{};
-
-bool is_reg(const Operand& op, std::string_view name) { return !op.paren && !op.has_expr && op.reg == name; }
-bool is_at_reg(const Operand& op, std::string_view name) { return op.paren && !op.has_expr && op.reg == name; }
-bool is_expr(const Operand& op) { return !op.paren && op.reg.empty() && op.has_expr; }
-bool is_at_expr(const Operand& op) { return op.paren && op.reg.empty() && op.has_expr; }
-
-Fit fit_r8(const Operand& op, const Name* n, bool halves) {
-  if (op.paren || op.has_expr) return kNoFit;
-  if (n && n->r8 >= 0) return {true, n->r8, 0, halves && (n->r8 == 4 || n->r8 == 5)};
-  if (!halves) return kNoFit;
-  if (op.reg == "IXH" || op.reg == "IYH") return indexed(index_prefix(op.reg), 4);
-  if (op.reg == "IXL" || op.reg == "IYL") return indexed(index_prefix(op.reg), 5);
-  return kNoFit;
-}
-
-// A register pair of a four-entry list: its field is its place in the list.
-Fit fit_pair(const Operand& op, const std::string_view (&pairs)[4]) {
-  if (op.paren || op.has_expr) return kNoFit;
-  for (int i = 0; i < 4; ++i)
-    if (op.reg == pairs[i]) return {true, i, index_prefix(op.reg), false};
-  return kNoFit;
-}
-
-constexpr std::string_view kPairs[4] = {"BC", "DE", "HL", "SP"};
-constexpr std::string_view kStackPairs[4] = {"BC", "DE", "HL", "AF"};
-constexpr std::string_view kIXPairs[4] = {"BC", "DE", "IX", "SP"};
-constexpr std::string_view kIYPairs[4] = {"BC", "DE", "IY", "SP"};
-
-Fit fit_cond(const Operand& op, const Name* n, int limit) {
-  if (op.paren || op.has_expr) return kNoFit;
-  if (!n || n->cond < 0 || n->cond >= limit) return kNoFit;
-  return field(n->cond);
-}
-
-// How `op` fits `shape`; `name` is the register its reg names, if any.
-Fit fit(const Operand& op, const Name* name, Shape shape) {
-  switch (shape) {
-    case S::None: return kNoFit;
-    case S::A: return yes(is_reg(op, "A"));
-    case S::F: return yes(is_reg(op, "F"));
-    case S::I: return yes(is_reg(op, "I"));
-    case S::R: return yes(is_reg(op, "R"));
-    case S::HL: return yes(is_reg(op, "HL"));
-    case S::DE: return yes(is_reg(op, "DE"));
-    case S::SP: return yes(is_reg(op, "SP"));
-    case S::AF: return yes(is_reg(op, "AF"));
-    case S::AFAlt: return yes(is_reg(op, "AF'"));
-    case S::AtC: return yes(is_at_reg(op, "C"));
-    case S::AtBC: return yes(is_at_reg(op, "BC"));
-    case S::AtDE: return yes(is_at_reg(op, "DE"));
-    case S::AtHL: return yes(is_at_reg(op, "HL"));
-    case S::AtSP: return yes(is_at_reg(op, "SP"));
-    case S::R8: return fit_r8(op, name, false);
-    case S::R8X: return fit_r8(op, name, true);
-    case S::Pair: return fit_pair(op, kPairs);
-    case S::PairAF: return fit_pair(op, kStackPairs);
-    case S::PairX: return op.reg == "IY" ? fit_pair(op, kIYPairs) : fit_pair(op, kIXPairs);
-    case S::Index: return is_reg(op, "IX") || is_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::AtIndex: return is_at_reg(op, "IX") || is_at_reg(op, "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::Indexed: return op.paren && (op.reg == "IX" || op.reg == "IY") ? indexed(index_prefix(op.reg)) : kNoFit;
-    case S::Cond: return fit_cond(op, name, 8);
-    case S::CondJR: return fit_cond(op, name, 4);
-    case S::Imm8:
-    case S::Imm16:
-    case S::Rel:
-    case S::Bit:
-    case S::Mode:
-    case S::Restart:
-    case S::Zero: return yes(is_expr(op));
-    case S::Mem:
-    case S::Port: return yes(is_at_expr(op));
-  }
-  return kNoFit;
-}
-
 // How a row fits the operands as a whole.
 struct Match {
   bool ok = false;
@@ -464,50 +569,12 @@ struct Match {
   uint8_t prefix = 0;
 };
 
-// The kind of an operand a shape takes, at a glance: in parentheses or
-// not, naming a register or not. An operand of another kind never fits.
-uint8_t kind_of(const Operand& op) { return static_cast<uint8_t>((op.paren ? 2 : 0) | (op.reg.empty() ? 0 : 1)); }
-
-uint8_t kind_taken(Shape shape) {
-  switch (shape) {
-    case S::AtC:
-    case S::AtBC:
-    case S::AtDE:
-    case S::AtHL:
-    case S::AtSP:
-    case S::AtIndex:
-    case S::Indexed: return 3;
-    case S::Imm8:
-    case S::Imm16:
-    case S::Rel:
-    case S::Bit:
-    case S::Mode:
-    case S::Restart:
-    case S::Zero: return 0;
-    case S::Mem:
-    case S::Port: return 2;
-    default: return 1;  // a register, pair or condition written alone
-  }
-}
-
-// What an encoding knows of its operands before it tries the rows: the
-// register each names and the kind of each.
-struct OperandFacts {
-  const Name* names[2] = {nullptr, nullptr};
-  uint8_t kinds[2] = {0, 0};
-};
-
-Match match(const Row& row, const std::vector<Operand>& operands, const OperandFacts& facts) {
-  const Form& form = *row.form;
-  const size_t wanted = row.wanted;
-  if (operands.size() != wanted) return {};
-  for (size_t i = 0; i < wanted; ++i)
-    if (row.kinds[i] != facts.kinds[i]) return {};
+// The row's fit, once each operand's facts are among those its shape takes.
+Match match(const Form& form, const Facts (&facts)[2], size_t wanted) {
   Match m{true};
   bool plain_hl = false;
   for (size_t i = 0; i < wanted; ++i) {
-    Fit f = fit(operands[i], facts.names[i], form.shape[i]);
-    if (!f.ok) return {};
+    const Fit f = fit(facts[i], form.shape[i]);
     if (f.prefix && m.prefix && f.prefix != m.prefix) return {};  // IX beside IY
     if (f.prefix) m.prefix = f.prefix;
     plain_hl = plain_hl || f.plain_hl;
@@ -516,6 +583,22 @@ Match match(const Row& row, const std::vector<Operand>& operands, const OperandF
   if (plain_hl && m.prefix) return {};  // H or L beside an index register
   return m;
 }
+
+// The row an instruction's operands fitted, and how, remembered by the
+// operands' codes: the fit depends on nothing else, and a source writes the
+// same few forms again and again. A slot holds the last key that fell in it.
+struct Fitted {
+  uint32_t key = 0;  // 0: none yet
+  const Form* form = nullptr;
+  Match match;
+
+  static uint32_t key_of(int instruction, size_t count, uint8_t first, uint8_t second) {
+    return uint32_t{1} << 31 | static_cast<uint32_t>(instruction) << 16 | static_cast<uint32_t>(count) << 14 |
+           static_cast<uint32_t>(first) << 7 | second;
+  }
+  static size_t slot_of(uint32_t key) { return (key * 2654435761u) >> 24; }
+};
+thread_local std::array<Fitted, 256> fitted_rows;
 
 // The fields whose value the core must know now.
 int restart_field(const Operand& op, Emitter& emitter) {
@@ -570,7 +653,7 @@ void emit_value(Shape shape, const Operand& op, Emitter& emitter) {
   }
 }
 
-const Operand* indexed_operand(const Form& form, const std::vector<Operand>& operands) {
+const Operand* indexed_operand(const Form& form, std::span<const Operand> operands) {
   for (size_t i = 0; i < operands.size(); ++i)
     if (form.shape[i] == S::Indexed) return &operands[i];
   return nullptr;
@@ -578,7 +661,7 @@ const Operand* indexed_operand(const Form& form, const std::vector<Operand>& ope
 
 // Prefixes, opcode, displacement, then the values in operand order; the
 // indexed CB group puts the displacement before the opcode.
-void emit_form(const Form& form, const Match& m, const std::vector<Operand>& operands, Emitter& emitter) {
+void emit_form(const Form& form, const Match& m, std::span<const Operand> operands, Emitter& emitter) {
   uint8_t opcode = form.opcode;
   for (size_t i = 0; i < operands.size(); ++i)
     opcode |= known_field(form.shape[i], operands[i], m.fields[i], emitter) << form.shift[i];
@@ -595,7 +678,7 @@ void emit_form(const Form& form, const Match& m, const std::vector<Operand>& ope
   for (size_t i = 0; i < operands.size(); ++i) emit_value(form.shape[i], operands[i], emitter);
 }
 
-std::string operand_list(const std::vector<Operand>& operands) {
+std::string operand_list(std::span<const Operand> operands) {
   std::string text;
   for (const Operand& op : operands) text += (text.empty() ? "" : ",") + op.text;
   return text;
@@ -603,34 +686,49 @@ std::string operand_list(const std::vector<Operand>& operands) {
 
 }  // namespace
 
-bool is_register_name_z80(std::string_view name) { return find_name(name) != nullptr; }
+bool is_register_name_z80(std::string_view name) { return find_name(name) != kUnknownName; }
 
 std::string_view register_spelling_z80(std::string_view name) {
-  const Name* n = find_name(name, true);
-  return n ? n->name : std::string_view{};
+  const uint8_t k = find_name(name, true);
+  return k < kNameCount ? kNames[k].name : std::string_view{};
 }
 
-bool is_mnemonic_z80(std::string_view mnemonic) { return rows_by_mnemonic().find(mnemonic).count != 0; }
+bool is_mnemonic_z80(std::string_view mnemonic) {
+  return find_instruction_z80(mnemonic, chars::name_hash(mnemonic)) >= 0;
+}
 
-Encoded encode_z80(std::string_view mnemonic, const std::vector<Operand>& operands, Emitter& emitter) {
-  const MnemonicIndex::Rows rows = rows_by_mnemonic().find(mnemonic);
-  if (rows.count == 0) return Encoded::NotInstruction;
-  OperandFacts facts;
-  for (size_t i = 0; i < 2 && i < operands.size(); ++i) {
-    if (!operands[i].reg.empty()) facts.names[i] = operand_name(operands[i].reg);
-    facts.kinds[i] = kind_of(operands[i]);
-  }
-  for (const Row& row : rows) {
-    if (Match m = match(row, operands, facts); m.ok) {
-      emit_form(*row.form, m, operands, emitter);
-      return Encoded::Ok;
+int find_instruction_z80(std::string_view mnemonic, uint32_t hash) { return rows_by_mnemonic().find(mnemonic, hash); }
+
+Encoded encode_z80(std::string_view mnemonic, std::span<const Operand> operands, Emitter& emitter) {
+  const int instruction = find_instruction_z80(mnemonic, chars::name_hash(mnemonic));
+  if (instruction < 0) return Encoded::NotInstruction;
+  encode_z80(instruction, operands, emitter);
+  return Encoded::Ok;
+}
+
+void encode_z80(int instruction, std::span<const Operand> operands, Emitter& emitter) {
+  const MnemonicIndex& index = rows_by_mnemonic();
+  const size_t count = operands.size();
+  if (count <= 2) {
+    Facts facts[2];
+    for (size_t i = 0; i < count; ++i) facts[i] = Facts::of(operands[i]);
+    const uint32_t key = Fitted::key_of(instruction, count, facts[0].code(), facts[1].code());
+    Fitted& fitted = fitted_rows[Fitted::slot_of(key)];
+    if (fitted.key == key) return emit_form(*fitted.form, fitted.match, operands, emitter);
+    for (const Row& row : index.rows(instruction, count)) {
+      if ((count > 0 && !row.fits[0].has(facts[0].code())) || (count > 1 && !row.fits[1].has(facts[1].code())))
+        continue;
+      if (Match m = match(*row.form, facts, count); m.ok) {
+        fitted = Fitted{key, row.form, m};
+        return emit_form(*row.form, m, operands, emitter);
+      }
     }
   }
+  const std::string mnemonic(index.name(instruction));
   if (operands.empty())
-    emitter.error(std::string(mnemonic) + " needs operands");
+    emitter.error(mnemonic + " needs operands");
   else
-    emitter.error("invalid operands for " + std::string(mnemonic) + ": " + operand_list(operands));
-  return Encoded::Ok;
+    emitter.error("invalid operands for " + mnemonic + ": " + operand_list(operands));
 }
 
 }  // namespace zlas

@@ -6,6 +6,7 @@ namespace zlas {
 void LineReader::push_file(int file, int context, size_t conditional_depth) {
   Frame f;
   f.file = file;
+  f.source = &sources_.file(file);
   f.context = context;
   f.conditional_depth = conditional_depth;
   frames_.push_back(std::move(f));
@@ -44,33 +45,14 @@ void LineReader::pop() {
   if (on_frame_end) on_frame_end(depth, end);
 }
 
-bool LineReader::next(SourceLine& line) {
-  // The common case, a line of the innermost file within the budget, is
-  // taken here; every other case, and the end of a frame, below.
-  if (!spent_ && !frames_.empty() && steps_ < limit_) {
-    Frame& f = frames_.back();
-    if (f.is_file && static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
-      ++steps_;
-      ++f.line;
-      line.text = sources_.next_line(f.file, f.offset);
-      line.at = Position{f.file, f.line, 0, f.context};
-      line.expanded = false;
-      line.too_long = line.text.size() > kMaxLineLength;
-      if (line.too_long) line.text = {};
-      return true;
-    }
-  }
-  return next_in_general(line);
-}
-
 bool LineReader::next_in_general(SourceLine& line) {
   while (!spent_ && !frames_.empty()) {
     Frame& f = frames_.back();
     bool got = false;
     if (f.is_file) {
-      if (static_cast<size_t>(f.line) < sources_.line_count(f.file)) {
+      if (f.offset < f.source->text.size()) {
         ++f.line;
-        line.text = sources_.next_line(f.file, f.offset);
+        line.text = SourceSet::next_line(*f.source, f.offset);
         line.at = Position{f.file, f.line, 0, f.context};
         line.expanded = false;
         got = true;

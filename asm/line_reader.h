@@ -33,8 +33,22 @@ class LineReader {
   // Below the innermost frame: what is read once that frame has ended.
   void push_expansion_below_top(Expansion expansion);
   size_t depth() const { return frames_.size(); }
-  // The next line; false at the end, or when the budget is spent.
-  bool next(SourceLine& line);
+  // The next line; false at the end, or when the budget is spent. The
+  // common case, a line of the innermost file within the budget, is taken
+  // here; every other case, and the end of a frame, in next_in_general.
+  bool next(SourceLine& line) {
+    if (frames_.empty() || steps_ >= limit_ || spent_) return next_in_general(line);
+    Frame& f = frames_.back();
+    if (!f.is_file || f.offset >= f.source->text.size()) return next_in_general(line);
+    ++steps_;
+    ++f.line;
+    line.text = SourceSet::next_line(*f.source, f.offset);
+    line.at = Position{f.file, f.line, 0, f.context};
+    line.expanded = false;
+    line.too_long = line.text.size() > kMaxLineLength;
+    if (line.too_long) line.text = {};
+    return true;
+  }
 
   // The work a pass may do: every line handed out and every iteration of
   // a repeat or macro body begun (an empty body too) is one step, and the
@@ -74,8 +88,9 @@ class LineReader {
   struct Frame {
     bool is_file = true;
     int file = -1;
-    int line = 0;       // lines read so far
-    size_t offset = 0;  // where the next line of the file starts
+    const SourceFile* source = nullptr;  // the file, which stays in place
+    int line = 0;                        // lines read so far
+    size_t offset = 0;                   // where the next line of the file starts: none at its text's end
     int context = -1;
     size_t conditional_depth = 0;
     Expansion expansion;

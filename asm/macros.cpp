@@ -2,6 +2,7 @@
 #include "asm/macros.h"
 
 #include <algorithm>
+#include <array>
 
 #include "asm/characters.h"
 #include "asm/lexer.h"
@@ -60,6 +61,7 @@ size_t NameIndex::add(std::string_view name) {
 }
 
 void LocalMap::set(std::string_view name, std::string unique) {
+  marks_ |= mark_of(chars::name_hash(name));
   const size_t k = names_.add(name);
   if (k == unique_.size()) {
     unique_.push_back(std::move(unique));
@@ -115,6 +117,13 @@ void Body::push_back(BodyLine line) {
   lines_.push_back(Line{std::move(line), cut});
 }
 
+void Body::clear() {
+  lines_.clear();
+  names_.clear();
+  param_names_.clear();
+  param_at_.clear();
+}
+
 void Body::set_params(const std::vector<std::string>& params) {
   param_names_.clear();
   param_at_.clear();
@@ -166,13 +175,39 @@ void Body::expand(size_t i, std::span<const std::string> args, const LocalMap& l
   out.append(text.data() + from, cut.length - from);
 }
 
-// The argument in hand is `current` and then the characters from `start`
-// on, taken in runs between the characters that go.
+namespace {
+
+// The characters that make an argument list more than text cut at commas.
+constexpr std::array<bool, 256> kListMarks = [] {
+  std::array<bool, 256> marks{};
+  for (const char c : std::string_view("<>'\";()")) marks[static_cast<unsigned char>(c)] = true;
+  return marks;
+}();
+
+}  // namespace
+
+// A list of none of the characters that mark brackets, strings, parentheses
+// or a comment is its runs between commas, trimmed. In any other, the
+// argument in hand is `current` and then the characters from `start` on,
+// taken in runs between the characters that go.
 std::vector<std::string> split_arguments(std::string_view text) {
   std::vector<std::string> args;
   text = trim(text);
   if (text.empty()) return args;
   args.reserve(4);  // most lists are short: room for them at once
+  size_t run = 0;
+  for (size_t i = 0;; ++i) {
+    if (i == text.size()) {
+      args.emplace_back(trim(text.substr(run)));
+      return args;
+    }
+    if (kListMarks[static_cast<unsigned char>(text[i])]) break;
+    if (text[i] == ',') {
+      args.emplace_back(trim(text.substr(run, i - run)));
+      run = i + 1;
+    }
+  }
+  args.clear();
   std::string current;
   size_t start = 0;
   int angle = 0, paren = 0;

@@ -58,18 +58,24 @@ class LocalMap {
   void clear() {
     names_.clear();
     unique_.clear();
+    marks_ = 0;
   }
   // `name` (upper case) stands for `unique` from now on.
   void set(std::string_view name, std::string unique);
   // What the name spelled `name`, of hash `hash`, stands for, if anything.
+  // Most names asked about are none of them, which the mark of the hash
+  // alone tells.
   const std::string* find(std::string_view name, uint32_t hash) const {
+    if ((marks_ & mark_of(hash)) == 0) return nullptr;
     const int32_t k = names_.find(name, hash);
     return k < 0 ? nullptr : &unique_[static_cast<size_t>(k)];
   }
 
  private:
+  static uint64_t mark_of(uint32_t hash) { return uint64_t{1} << (hash >> 26); }
   NameIndex names_;
   std::vector<std::string> unique_;  // by entry
+  uint64_t marks_ = 0;               // a bit for each name's hash, of 64
 };
 
 // The lines of a macro, REPT, IRP or IRPC body. A name is replaced where it
@@ -81,6 +87,8 @@ class LocalMap {
 class Body {
  public:
   void push_back(BodyLine line);
+  // Back to a body of no lines and no parameters, its storage kept.
+  void clear();
   // The parameters (upper case): a name that spells one stands for its
   // argument, the first parameter of a name counting.
   void set_params(const std::vector<std::string>& params);

@@ -35,19 +35,70 @@ FileBuffer::~FileBuffer() {
 
 namespace {
 
-// How many LFs `text` holds, counted in runs short enough for a byte to
-// count each, which the compiler does 16 or 32 bytes at a time.
-size_t count_line_feeds(std::string_view text) {
-  size_t count = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t run = std::min<size_t>(text.size() - i, 255);
-    uint8_t in_run = 0;
-    for (size_t j = 0; j < run; ++j) in_run = static_cast<uint8_t>(in_run + (text[i + j] == '\n'));
-    count += in_run;
-    i += run;
+// What a text holds: how many LFs, and which TextBytes (the bytes that end
+// lines aside), each byte looked at once.
+struct TextSurvey {
+  size_t line_feeds = 0;
+  uint8_t holds = 0;
+};
+
+void survey_bytes(const unsigned char* p, size_t n, TextSurvey& s) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = p[i];
+    s.line_feeds += c == '\n';
+    if (c != '\n' && c != '\r') s.holds |= text_byte_kind(c);
   }
-  return count;
 }
+
+#if defined(__GNUC__)
+// Sixteen bytes a step, in the compiler's vectors: each comparison gives
+// a lane of all ones where it holds.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Lanes16 = signed char __attribute__((vector_size(16)));
+
+TextSurvey survey(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  Lanes16 control{}, dollar{}, percent{}, backslash{}, semicolon{};
+  Bytes16 any{};  // every byte or'ed: bit 7 where one has it
+  TextSurvey s;
+  size_t i = 0;
+  while (n - i >= 16) {
+    Bytes16 lf_count{};  // the LFs of each lane, for at most 255 steps
+    const size_t steps = std::min<size_t>((n - i) / 16, 255);
+    for (size_t k = 0; k < steps; ++k, i += 16) {
+      Bytes16 v;
+      std::memcpy(&v, p + i, sizeof v);
+      const Lanes16 lf = v == '\n';
+      lf_count -= reinterpret_cast<Bytes16>(lf);
+      control |= (v < 0x20) & ~(lf | (v == '\t') | (v == '\r'));
+      any |= v;
+      dollar |= v == '$';
+      percent |= v == '%';
+      backslash |= v == '\\';
+      semicolon |= v == ';';
+    }
+    for (int lane = 0; lane < 16; ++lane) s.line_feeds += lf_count[lane];
+  }
+  const Lanes16 high = reinterpret_cast<Lanes16>(any) < 0;
+  const auto held = [](Lanes16 lanes, uint8_t kind) {
+    for (int lane = 0; lane < 16; ++lane)
+      if (lanes[lane]) return kind;
+    return uint8_t{0};
+  };
+  s.holds =
+      static_cast<uint8_t>(held(control, kControlBytes) | held(high, kHighBytes) | held(dollar, kDollars) |
+                           held(percent, kPercents) | held(backslash, kBackslashes) | held(semicolon, kSemicolons));
+  survey_bytes(p + i, n - i, s);
+  return s;
+}
+#else
+TextSurvey survey(std::string_view text) {
+  TextSurvey s;
+  survey_bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size(), s);
+  return s;
+}
+#endif
 
 // Ctrl-Z ends a text file, and NULs that pad its last record are no text.
 // NUL and other control bytes (other than tab, form feed and the line ends)
@@ -71,9 +122,11 @@ void scan_text(SourceFile& f) {
   // at the beginning and after each line end but the last byte.
   f.carriage_returns = text.find('\r') != std::string_view::npos;
   if (text.empty()) return;
+  const TextSurvey s = survey(text);
+  f.holds = s.holds;
   f.lines = 1;
   if (!f.carriage_returns) {
-    f.lines += count_line_feeds(text.substr(0, text.size() - 1));
+    f.lines += s.line_feeds - (text.back() == '\n' ? 1 : 0);
   } else {
     for (size_t i = 0; i < text.size(); ++i) {
       const bool ends = text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));

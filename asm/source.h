@@ -62,6 +62,24 @@ class FileBuffer {
   size_t size_ = 0;
 };
 
+// The kinds of byte a text may hold that reading its lines by the
+// conventions of a family may change (`classic_line`), one bit each.
+enum TextBytes : uint8_t {
+  kControlBytes = 1,  // below 20h, other than a tab
+  kHighBytes = 2,     // bit 7 set
+  kDollars = 4,       // $
+  kPercents = 8,      // %
+  kBackslashes = 16,  // a backslash
+  kSemicolons = 32,   // ;
+};
+// The kind of one byte, or 0; written without branches, so that a loop over
+// a text's bytes is done many bytes a step.
+constexpr uint8_t text_byte_kind(unsigned char c) {
+  return static_cast<uint8_t>(((c < 0x20) & (c != '\t')) * kControlBytes | (c >> 7) * kHighBytes |
+                              (c == '$') * kDollars | (c == '%') * kPercents | (c == '\\') * kBackslashes |
+                              (c == ';') * kSemicolons);
+}
+
 struct SourceFile {
   std::string path;               // as it is opened and as messages show it
   FileBuffer bytes;               // the file as read
@@ -69,6 +87,7 @@ struct SourceFile {
   size_t lines = 0;               // how many lines the text holds
   bool carriage_returns = false;  // holds a CR: a line may end in CR LF or a CR alone
   bool binary = false;            // holds NUL or other control bytes: not source text
+  uint8_t holds = 0;              // the TextBytes its lines hold (the line ends are in none)
   // The line `line` read last by number, and where it starts.
   mutable int cursor_line = 0;
   mutable size_t cursor_offset = 0;
@@ -85,11 +104,25 @@ class SourceSet {
   bool writes_name(const std::string& name) const { return question_names_.count(name) != 0; }
   size_t file_count() const { return files_.size(); }
   size_t line_count(int file) const { return files_[static_cast<size_t>(file)]->lines; }
-  // The line that starts at `offset` of the text, without its end-of-line
-  // characters; `offset` moves on to the next line's start. A line ends at
-  // LF, at CR LF, or at a CR alone, or at the end of the text.
-  std::string_view next_line(int file, size_t& offset) const {
-    return next_line(*files_[static_cast<size_t>(file)], offset);
+  // The line that starts at `offset` of the file's text, without its
+  // end-of-line characters; `offset` moves on to the next line's start. A
+  // line ends at LF, at CR LF, or at a CR alone, or at the end of the text.
+  // A line starts at every offset short of the text's end that a line's
+  // reading leaves: the text holds `lines` of them.
+  static std::string_view next_line(const SourceFile& f, size_t& offset) {
+    const char* const text = f.text.data();
+    const size_t start = offset;
+    const size_t size = f.text.size();
+    if (!f.carriage_returns) {
+      const void* lf = start < size ? std::memchr(text + start, '\n', size - start) : nullptr;
+      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) : size;
+      offset = lf ? end + 1 : size;
+      return std::string_view(text + start, end - start);
+    }
+    size_t end = start;
+    while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+    offset = end == size ? size : end + (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
+    return std::string_view(text + start, end - start);
   }
   // Line `line` (1-based), found from the line asked for last, so that the
   // lines read in order are found as they follow.
@@ -102,21 +135,6 @@ class SourceSet {
   size_t context_count() const { return contexts_.size(); }
 
  private:
-  static std::string_view next_line(const SourceFile& f, size_t& offset) {
-    const size_t start = offset;
-    const size_t size = f.text.size();
-    if (!f.carriage_returns) {
-      const void* lf = start < size ? std::memchr(f.text.data() + start, '\n', size - start) : nullptr;
-      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - f.text.data()) : size;
-      offset = lf ? end + 1 : size;
-      return f.text.substr(start, end - start);
-    }
-    size_t end = start;
-    while (end < size && f.text[end] != '\n' && f.text[end] != '\r') ++end;
-    offset = end == size ? size : end + (f.text[end] == '\r' && end + 1 < size && f.text[end + 1] == '\n' ? 2 : 1);
-    return f.text.substr(start, end - start);
-  }
-
   // Each file stays where it is as others are loaded: lines are read as views.
   std::vector<std::unique_ptr<SourceFile>> files_;
   std::vector<Context> contexts_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "asm/directives.h"
 #include "asm/lexer.h"
@@ -36,68 +37,140 @@ constexpr std::array<RoleWord, 14> kRoleWords{{
 // clang-format on
 constexpr auto kRoleIndex = chars::WordIndex<32>::of(kRoleWords, [](const RoleWord& w) { return w.word; });
 
-// What a word tells of the family, letter case aside.
-uint8_t roles_of(std::string_view w) {
-  if (w.empty()) return 0;
-  const uint8_t period = w[0] == '.' ? kRelocating | kColumnOne : 0;
-  if (w.size() < 3 || w.size() > 8) return period;
+// By a word's first byte, the last letters of the role words it begins, as
+// bits by the letter's place in the alphabet (a letter's low five bits):
+// most words are turned away by these two bytes, before any hashing.
+constexpr std::array<uint32_t, 256> kRoleEnds = [] {
+  std::array<uint32_t, 256> t{};
+  for (const RoleWord& w : kRoleWords) {
+    const auto first = static_cast<unsigned char>(w.word.front());
+    const uint32_t last = uint32_t{1} << (static_cast<unsigned char>(w.word.back()) & 31);
+    t[first] |= last;
+    t[first | 0x20] |= last;  // the same in lower case
+  }
+  return t;
+}();
+
+// What a role word tells, found by its hash.
+uint8_t roles_of_word(std::string_view w) {
   const int k =
       kRoleIndex.find(chars::name_hash(w), [w](size_t place) { return chars::same_word(kRoleWords[place].word, w); });
-  return static_cast<uint8_t>(period | (k < 0 ? 0 : kRoleWords[static_cast<size_t>(k)].roles));
+  return k < 0 ? 0 : kRoleWords[static_cast<size_t>(k)].roles;
 }
+
+// What a word tells of the family, letter case aside.
+inline uint8_t roles_of(std::string_view w) {
+  if (w.empty()) return 0;
+  if (w[0] == '.') return kRelocating | kColumnOne;  // no role word begins with a period
+  if (w.size() < 3 || w.size() > 8) return 0;
+  if (((kRoleEnds[static_cast<unsigned char>(w[0])] >> (static_cast<unsigned char>(w.back()) & 31)) & 1) == 0) return 0;
+  return roles_of_word(w);
+}
+
+// The characters of a word in the place of the operation: a name's, with
+// bit 7 cleared first.
+constexpr std::array<bool, 256> kOperationChar = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = chars::has(static_cast<char>(c & 0x7F), chars::kNameChar);
+  return t;
+}();
 
 // What the word in the place of the operation tells: the first one after
 // leading blanks, or the one after a label (in column one, or ended by a
-// colon).
-uint8_t operation_roles(std::string_view line) {
-  size_t i = 0;
-  const auto skip_blanks = [&] {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+// colon). The line at `p` ends at a byte that is no word's, no blank and
+// no colon: its LF, or a NUL.
+uint8_t operation_roles(const char* p) {
+  const auto word = [&p] {
+    const char* start = p;
+    while (kOperationChar[static_cast<unsigned char>(*p)]) ++p;
+    return std::string_view(start, static_cast<size_t>(p - start));
   };
-  const auto word = [&] {
-    const size_t start = i;
-    while (i < line.size() && is_name_char(seven_bits(line[i]))) ++i;
-    return line.substr(start, i - start);
-  };
-  if (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+  if (*p != ' ' && *p != '\t') {
     const std::string_view first = word();
     if (first.empty()) return 0;
     // These directives in column 1 are the operation (ORG 100H), unless a
     // colon makes them labels; another word there is a label (NAME DS 8).
     const uint8_t roles = roles_of(first);
-    if ((roles & kColumnOne) && (i >= line.size() || line[i] != ':')) return roles;
-    while (i < line.size() && line[i] == ':') ++i;
+    if ((roles & kColumnOne) && *p != ':') return roles;
+    while (*p == ':') ++p;
   }
-  skip_blanks();
+  while (*p == ' ' || *p == '\t') ++p;
   return roles_of(word());
+}
+
+// Whether the text holds :: or ## anywhere: sixteen places a step in the
+// compiler's vectors where it has them, the rest one by one.
+bool holds_marks(std::string_view text) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t pairs = text.size() < 2 ? 0 : text.size() - 1;  // a pair begins at each of these
+  size_t i = 0;
+#if defined(__GNUC__)
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  using Lanes16 = signed char __attribute__((vector_size(16)));
+  constexpr size_t kStep = 16;
+  constexpr size_t kSteps = 16;  // looked at together before the marks found are
+  while (pairs - i >= kStep * kSteps) {
+    Lanes16 found{};
+    for (size_t k = 0; k < kSteps; ++k, i += kStep) {
+      Bytes16 here, next;
+      std::memcpy(&here, t + i, sizeof here);
+      std::memcpy(&next, t + i + 1, sizeof next);
+      found |= (here == next) & ((here == ':') | (here == '#'));
+    }
+    for (size_t lane = 0; lane < kStep; ++lane)
+      if (found[lane]) return true;
+  }
+#endif
+  for (; i < pairs; ++i)
+    if (t[i] == t[i + 1] && (t[i] == ':' || t[i] == '#')) return true;
+  return false;
+}
+
+// What the text tells from its lines, as the word in the place of the
+// operation and (`marks`: where it holds them) :: and ## outside comments
+// show it, up to an END: a word of the relocating family, an ORG, or
+// nothing. `text` is whole lines, each ended by a byte no word, blank or
+// colon is (an LF, or a NUL after the last).
+uint8_t roles_of_lines(std::string_view text, bool marks) {
+  uint8_t roles_seen = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    const char* const line_end = lf ? static_cast<const char*>(lf) : end;
+    if (marks) {
+      const std::string_view line(p, static_cast<size_t>(line_end - p));
+      const std::string_view code = line.substr(0, line.find(';'));
+      if (code.find("::") != std::string_view::npos || code.find("##") != std::string_view::npos) return kRelocating;
+    }
+    const uint8_t roles = operation_roles(p);
+    if (roles & kRelocating) return kRelocating;
+    roles_seen |= roles & kOrigin;
+    if (roles & kEnd) return roles_seen | kEnd;
+    p = line_end + 1;
+  }
+  return roles_seen;
 }
 
 }  // namespace
 
 SourceFamily detect_family(std::string_view text, Dialect dialect) {
-  bool org = false;
   // Only a text that holds :: or ## somewhere needs its lines searched for
   // them outside comments. The word in the place of the operation is read
   // alike with the comment or without it: a `;` ends it as the line's end.
-  const bool marks = text.find("::") != std::string_view::npos || text.find("##") != std::string_view::npos;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (marks) {
-      const std::string_view code = line.substr(0, line.find(';'));
-      if (code.find("::") != std::string_view::npos || code.find("##") != std::string_view::npos)
-        return SourceFamily::Relocating;
-    }
-    const uint8_t roles = operation_roles(line);
-    if (roles & kRelocating) return SourceFamily::Relocating;
-    if (roles & kOrigin) org = true;
-    if (roles & kEnd) break;
+  const bool marks = holds_marks(text);
+  // The lines ended by an LF are read in place; a last line without one,
+  // from a copy that a NUL ends.
+  const size_t last_lf = text.rfind('\n');
+  const size_t in_place = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+  uint8_t roles = roles_of_lines(text.substr(0, in_place), marks);
+  if (!(roles & (kRelocating | kEnd)) && in_place < text.size()) {
+    const std::string last(text.substr(in_place));
+    roles |= roles_of_lines(std::string_view(last.c_str(), last.size()), marks);
   }
+  if (roles & kRelocating) return SourceFamily::Relocating;
   if (dialect == Dialect::Z80) return SourceFamily::Zilog;
-  return org ? SourceFamily::System : SourceFamily::Relocating;
+  return (roles & kOrigin) ? SourceFamily::System : SourceFamily::Relocating;
 }
 
 bool family_named(std::string_view word, SourceFamily& family) {
@@ -248,45 +321,26 @@ class LineReading {
   bool comment_ = false;
 };
 
-// Whether the family reads the line as it is written: printable 7-bit
-// characters and tabs only, and none of the characters the family reads
-// otherwise ($ and % numbers and \ escapes of the Zilog family, the system
-// family's comments and the $ in its names).
-// A table by character: bit k set when family k reads it as written.
-constexpr std::array<uint8_t, 256> kAsWritten = [] {
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
   std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if ((c < 0x20 && c != '\t') || c >= 0x80) continue;
-    const bool zilog = c != '$' && c != '%' && c != '\\';
-    const bool system = c != '$' && c != ';';
-    t[static_cast<size_t>(c)] = static_cast<uint8_t>((1u << static_cast<int>(SourceFamily::Relocating)) |
-                                                     (zilog ? 1u << static_cast<int>(SourceFamily::Zilog) : 0u) |
-                                                     (system ? 1u << static_cast<int>(SourceFamily::System) : 0u));
-  }
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = text_byte_kind(static_cast<unsigned char>(c));
   return t;
 }();
 
-bool read_as_written(std::string_view line, SourceFamily family) {
-  const auto bit = static_cast<uint8_t>(1u << static_cast<int>(family));
+bool holds_none(std::string_view line, uint8_t kinds) {
   for (const char c : line)
-    if ((kAsWritten[static_cast<unsigned char>(c)] & bit) == 0) return false;
+    if (kByteKinds[static_cast<unsigned char>(c)] & kinds) return false;
   return true;
 }
 
 }  // namespace
 
-void classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out) {
-  if ((!line.empty() && line[0] == '*') || read_as_written(line, family)) {  // '*': a comment line
-    out.assign(line);
-    return;
-  }
+std::string_view read_classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults,
+                                   std::string& out) {
+  const uint8_t otherwise = read_otherwise(family);
+  if ((!line.empty() && line[0] == '*') || holds_none(line, otherwise)) return line;  // '*': a comment line
   out.clear();
   LineReading(line, family, faults, out).run();
-}
-
-std::string classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults) {
-  std::string out;
-  classic_line(line, family, faults, out);
   return out;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "asm/isa.h"
+#include "asm/source.h"
 
 namespace zlas {
 
@@ -41,12 +42,33 @@ struct TextFault {
   std::string message;
 };
 
-// The line as the family reads it. Comments of the system family end at a
-// `!` and become blanks, so columns before the first `$` removed stay those
-// of the line as written; a control byte outside strings and comments is a
-// fault and a blank.
-std::string classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults);
-// The same into `out`, which keeps its storage from line to line.
-void classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults, std::string& out);
+// The kinds of byte (TextBytes) a family reads otherwise than as written:
+// control bytes and bit 7 in every family, the Zilog family's $ and %
+// numbers and \ escapes, the system family's comments and the $ in its
+// names. A line that holds none is read as written.
+constexpr uint8_t read_otherwise(SourceFamily family) {
+  switch (family) {
+    case SourceFamily::Relocating: return kControlBytes | kHighBytes;
+    case SourceFamily::System: return kControlBytes | kHighBytes | kDollars | kSemicolons;
+    case SourceFamily::Zilog: return kControlBytes | kHighBytes | kDollars | kPercents | kBackslashes;
+  }
+  return 0xFF;
+}
+
+// The line as the family reads it: the line itself when the family reads
+// it as written, else the text made in `out`, which keeps its storage from
+// line to line. Comments of the system family end at a `!` and become
+// blanks, so columns before the first `$` removed stay those of the line
+// as written; a control byte outside strings and comments is a fault and a
+// blank.
+std::string_view read_classic_line(std::string_view line, SourceFamily family, std::vector<TextFault>& faults,
+                                   std::string& out);
+// The same for a line of a file that holds `file_holds` (SourceFile::holds):
+// where the file holds none of the bytes the family reads otherwise, its
+// lines are taken as written without a look at them.
+inline std::string_view classic_line(std::string_view line, SourceFamily family, uint8_t file_holds,
+                                     std::vector<TextFault>& faults, std::string& out) {
+  return (file_holds & read_otherwise(family)) == 0 ? line : read_classic_line(line, family, faults, out);
+}
 
 }  // namespace zlas

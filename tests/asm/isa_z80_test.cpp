@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/characters.h"
 #include "asm/isa.h"
 
 namespace {
@@ -260,6 +261,38 @@ TEST(Z80Names, UnknownMnemonicEmitsNothing) {
   RecordingEmitter emitter;
   EXPECT_EQ(zlas::encode_z80("MOV", operands("A,B"), emitter), Encoded::NotInstruction);
   EXPECT_EQ(emitter.calls, "");
+}
+
+// The core's way: the mnemonic's place in the table of the dialect found
+// once, by its hash, and the instruction assembled from that place.
+TEST(Z80Names, AssemblesFromThePlaceFoundOnce) {
+  const auto place = [](zlas::Dialect d, std::string_view m) {
+    return zlas::find_instruction(d, m, zlas::chars::name_hash(m));
+  };
+  EXPECT_EQ(place(zlas::Dialect::Z80, "MOV"), -1);
+  EXPECT_EQ(place(zlas::Dialect::Z80, "ld"), -1);
+  EXPECT_EQ(place(zlas::Dialect::I8080, "LD"), -1);
+  ASSERT_GE(place(zlas::Dialect::I8080, "MOV"), 0);
+  const int ld = place(zlas::Dialect::Z80, "LD");
+  ASSERT_GE(ld, 0);
+  const struct {
+    const char* operands;
+    const char* calls;
+  } cases[] = {
+      {"A,(IX+5)", "DD 7E d:+5"}, {"IXH,B", "DD 60"}, {"H,IXL", "error"},
+      {"(HL),7", "36 n:7"},       {"SP,IY", "FD F9"}, {"A,B,C", "error"},
+  };
+  // Twice over: the second time the row each form fitted is remembered.
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      RecordingEmitter emitter;
+      zlas::encode(zlas::Dialect::Z80, ld, operands(c.operands), emitter);
+      EXPECT_EQ(emitter.calls, c.calls) << c.operands << " round " << round;
+    }
+  }
+  RecordingEmitter emitter;
+  zlas::encode(zlas::Dialect::I8080, place(zlas::Dialect::I8080, "MOV"), operands("A,B"), emitter);
+  EXPECT_EQ(emitter.calls, "78");
 }
 
 }  // namespace
