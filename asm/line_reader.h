@@ -50,6 +50,25 @@ class LineReader {
     return true;
   }
 
+  // Whether the next line next() would hand out is the next line of file
+  // `file` read at the top (no context), within the budget: then `line` is
+  // its number.
+  bool next_is_top_line_of(int file, int& line) const {
+    if (frames_.empty() || steps_ >= limit_ || spent_) return false;
+    const Frame& f = frames_.back();
+    if (!f.is_file || f.file != file || f.context >= 0 || f.offset >= f.source->text.size()) return false;
+    line = f.line + 1;
+    return true;
+  }
+  // That line is passed over, as next() would hand it out, without reading
+  // it: the next line of the file starts `step` characters after its start.
+  void step_over(size_t step) {
+    Frame& f = frames_.back();
+    ++steps_;
+    ++f.line;
+    f.offset += step;
+  }
+
   // The work a pass may do: every line handed out and every iteration of
   // a repeat or macro body begun (an empty body too) is one step, and the
   // lines of expansions may hold kExpandedCharactersPerStep characters a

@@ -29,20 +29,21 @@ void ReadTrace::read(uint32_t index, const Symbol& s) {
 }
 
 void SettledLines::start(size_t lines) {
-  outcome_.assign(lines + 1, Outcome::Open);
+  lines_.assign(lines + 1, Line{});
   // Room for a definition a line, as most sources have at most (the room
   // not used costs address space only).
   equs_.reserve(lines);
   reads_.reserve(lines);
 }
 
-void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
+void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t step) {
   const auto at = static_cast<size_t>(line);
-  if (trace.spoiled() || at >= outcome_.size() || at < noted_) return;
+  if (trace.spoiled() || at >= lines_.size() || at < noted_) return;
   noted_ = at + 1;
+  const uint8_t stepped = step <= kMaxStep ? static_cast<uint8_t>(step) : 0;
   const Statement& s = a.stmt;
   if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
-    outcome_[at] = Outcome::Empty;
+    lines_[at] = Line{Outcome::Empty, stepped};
     return;
   }
   if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
@@ -67,19 +68,19 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
   e.radix = static_cast<uint8_t>(a.radix);
   equs_.push_back(e);
   for (const ReadTrace::Read& r : trace.reads()) reads_.push_back(r);  // mostly one or two
-  outcome_[at] = Outcome::Equ;
+  lines_[at] = Line{Outcome::Equ, stepped};
 }
 
 bool SettledLines::take(Assembly& a, int line) {
   const auto at = static_cast<size_t>(line);
-  if (at >= outcome_.size() || at < next_line_) return false;
+  if (at >= lines_.size() || at < next_line_) return false;
   // The definitions of the lines passed since the last one offered.
   for (; next_line_ < at; ++next_line_)
-    if (outcome_[next_line_] == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
+    if (lines_[next_line_].outcome == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
   next_line_ = at + 1;
-  if (outcome_[at] == Outcome::Empty) {
+  if (lines_[at].outcome == Outcome::Empty) {
     if (a.radix != 10) return false;
-  } else if (outcome_[at] == Outcome::Equ) {
+  } else if (lines_[at].outcome == Outcome::Equ) {
     const Equ& e = equs_[next_equ_++];
     const size_t first_read = next_read_;
     next_read_ += e.reads;

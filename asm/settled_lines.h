@@ -76,12 +76,23 @@ class SettledLines {
 
   // The first pass: the statement in hand, line `line` of the main source,
   // was read and carried out with no message; `trace` is what its
-  // expressions read.
-  void note(Assembly& a, int line, const ReadTrace& trace);
+  // expressions read; the next line of the text starts `step` characters
+  // after this one's start.
+  void note(Assembly& a, int line, const ReadTrace& trace, size_t step);
 
   // The second pass, at line `line` of the main source in the state the
   // caller has checked: true when the line's outcome is taken.
   bool take(Assembly& a, int line);
+
+  // How many characters from the start of line `line` the next line
+  // starts, when the first pass settled the line and noted that (at most
+  // kMaxStep); 0 otherwise. With it the second pass steps over a line it
+  // takes without finding the line's end again.
+  static constexpr size_t kMaxStep = UINT8_MAX;
+  size_t step(int line) const {
+    const auto at = static_cast<size_t>(line);
+    return at < lines_.size() ? lines_[at].step : 0;
+  }
 
  private:
   // A definition settled, in 8 bytes: a million lines may hold as many. A
@@ -99,8 +110,12 @@ class SettledLines {
   static_assert(sizeof(Equ) == 8);
 
   enum class Outcome : uint8_t { Open, Empty, Equ };
-  std::vector<Outcome> outcome_;  // by line; each Equ the next of equs_
-  std::vector<Equ> equs_;         // in line order
+  struct Line {
+    Outcome outcome = Outcome::Open;
+    uint8_t step = 0;  // as step() tells it
+  };
+  std::vector<Line> lines_;  // by line; each Equ the next of equs_
+  std::vector<Equ> equs_;    // in line order
   std::vector<ReadTrace::Read> reads_;
   size_t noted_ = 0;      // the first pass's lines before this are past
   size_t next_line_ = 0;  // the second pass's place in the lines,
