@@ -265,11 +265,11 @@ void Passes::note_statement(const SourceLine& line, const SourceLine& written) {
 void Passes::take_settled_lines() {
   if (a_.blocks.collecting || a_.comment_delimiter || !a_.conditionals.active()) return;
   int line = 0;
-  while (a_.reader.next_is_top_line_of(a_.main_file, line)) {
-    const size_t step = settled_.step(line);
-    if (step == 0 || !settled_.take(a_, line)) return;
-    a_.reader.step_over(step);
-  }
+  const uint64_t most = a_.reader.top_lines_left(a_.main_file, line);
+  if (most == 0) return;
+  size_t characters = 0;
+  const size_t taken = settled_.take_run(a_, line, static_cast<size_t>(std::min<uint64_t>(most, SIZE_MAX)), characters);
+  a_.reader.step_over(taken, characters);
 }
 
 void Passes::process_line(const SourceLine& written) {

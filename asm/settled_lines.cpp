@@ -1,6 +1,8 @@
 // The lines the first pass settled, noted and taken.
 #include "asm/settled_lines.h"
 
+#include <algorithm>
+
 #include "asm/assembly.h"
 
 namespace zlas {
@@ -71,39 +73,62 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t st
   lines_[at] = Line{Outcome::Equ, stepped};
 }
 
+void SettledLines::pass_to(size_t at) {
+  for (; next_line_ < at; ++next_line_)
+    if (lines_[next_line_].outcome == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
+}
+
+// Line `at`, the next line: whether its outcome is taken. Either way the
+// line is passed.
+bool SettledLines::take_next(Assembly& a, size_t at) {
+  next_line_ = at + 1;
+  const Outcome outcome = lines_[at].outcome;
+  if (outcome == Outcome::Empty) return a.radix == 10;
+  if (outcome != Outcome::Equ) return false;
+  const Equ& e = equs_[next_equ_++];
+  const size_t first_read = next_read_;
+  next_read_ += e.reads;
+  if (a.radix != e.radix || (a.dialect == Dialect::Z80 ? 1 : 0) != e.dialect) return false;
+  std::vector<Symbol>& symbols = a.symbols.all();
+  Symbol& defined = symbols[e.symbol];
+  if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 ||
+      !holds(defined.value, PlainValue{e.offset, static_cast<Base>(e.base)}))
+    return false;
+  // Declared where the first pass defined it, at this line (and so at the
+  // column of its name there), as taking the line leaves it.
+  const Position& declared = defined.declared;
+  if (declared.file != a.main_file || static_cast<size_t>(declared.line) != at || declared.context != -1) return false;
+  for (size_t i = first_read; i < next_read_; ++i) {
+    const Symbol& read = symbols[reads_[i].symbol];
+    if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
+  }
+  defined.defined_pass = a.pass;
+  return true;
+}
+
 bool SettledLines::take(Assembly& a, int line) {
   const auto at = static_cast<size_t>(line);
   if (at >= lines_.size() || at < next_line_) return false;
   // The definitions of the lines passed since the last one offered.
-  for (; next_line_ < at; ++next_line_)
-    if (lines_[next_line_].outcome == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
-  next_line_ = at + 1;
-  if (lines_[at].outcome == Outcome::Empty) {
-    if (a.radix != 10) return false;
-  } else if (lines_[at].outcome == Outcome::Equ) {
-    const Equ& e = equs_[next_equ_++];
-    const size_t first_read = next_read_;
-    next_read_ += e.reads;
-    if (a.radix != e.radix || (a.dialect == Dialect::Z80 ? 1 : 0) != e.dialect) return false;
-    std::vector<Symbol>& symbols = a.symbols.all();
-    Symbol& defined = symbols[e.symbol];
-    if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 ||
-        !holds(defined.value, PlainValue{e.offset, static_cast<Base>(e.base)}))
-      return false;
-    // Declared where the first pass defined it, at this line (and so at the
-    // column of its name there), as taking the line leaves it.
-    const Position& declared = defined.declared;
-    if (declared.file != a.main_file || declared.line != line || declared.context != -1) return false;
-    for (size_t i = first_read; i < next_read_; ++i) {
-      const Symbol& read = symbols[reads_[i].symbol];
-      if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
-    }
-    defined.defined_pass = a.pass;
-  } else {
-    return false;
-  }
+  pass_to(at);
+  if (!take_next(a, at)) return false;
   a.stmt.at = Position{a.main_file, line, 0, -1};
   return true;
+}
+
+size_t SettledLines::take_run(Assembly& a, int line, size_t most, size_t& characters) {
+  const auto first = static_cast<size_t>(line);
+  characters = 0;
+  if (first >= lines_.size() || first < next_line_) return 0;
+  pass_to(first);
+  const size_t end = std::min(lines_.size(), first + std::min(most, lines_.size()));
+  size_t at = first;
+  for (; at < end && lines_[at].step != 0; ++at) {
+    if (!take_next(a, at)) break;
+    characters += lines_[at].step;
+  }
+  if (at > first) a.stmt.at = Position{a.main_file, static_cast<int>(at - 1), 0, -1};
+  return at - first;
 }
 
 }  // namespace zlas

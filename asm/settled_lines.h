@@ -84,15 +84,14 @@ class SettledLines {
   // caller has checked: true when the line's outcome is taken.
   bool take(Assembly& a, int line);
 
-  // How many characters from the start of line `line` the next line
-  // starts, when the first pass settled the line and noted that (at most
-  // kMaxStep); 0 otherwise. With it the second pass steps over a line it
-  // takes without finding the line's end again.
-  static constexpr size_t kMaxStep = UINT8_MAX;
-  size_t step(int line) const {
-    const auto at = static_cast<size_t>(line);
-    return at < lines_.size() ? lines_[at].step : 0;
-  }
+  // The second pass, at line `line` of the main source in the state the
+  // caller has checked, with room for `most` lines: the lines from `line`
+  // on that take() would take, one after the other, while the first pass
+  // noted where each one's next line starts; taken, as take() takes them.
+  // Gives how many, and in `characters` how far the text after them starts
+  // from `line`'s start. Where take() would refuse a line, it is passed as
+  // take() passes it (and take() refuses it again).
+  size_t take_run(Assembly& a, int line, size_t most, size_t& characters);
 
  private:
   // A definition settled, in 8 bytes: a million lines may hold as many. A
@@ -109,11 +108,17 @@ class SettledLines {
   };
   static_assert(sizeof(Equ) == 8);
 
+  // Where the line after a noted line starts, in characters from its
+  // start, when no more than kMaxStep; 0 otherwise.
+  static constexpr size_t kMaxStep = UINT8_MAX;
   enum class Outcome : uint8_t { Open, Empty, Equ };
   struct Line {
     Outcome outcome = Outcome::Open;
-    uint8_t step = 0;  // as step() tells it
+    uint8_t step = 0;
   };
+  void pass_to(size_t at);
+  bool take_next(Assembly& a, size_t at);
+
   std::vector<Line> lines_;  // by line; each Equ the next of equs_
   std::vector<Equ> equs_;    // in line order
   std::vector<ReadTrace::Read> reads_;
