@@ -45,7 +45,7 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t st
   const uint8_t stepped = step <= kMaxStep ? static_cast<uint8_t>(step) : 0;
   const Statement& s = a.stmt;
   if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
-    lines_[at] = Line{Outcome::Empty, stepped};
+    lines_[at] = Line{static_cast<uint8_t>(Outcome::Empty), stepped};
     return;
   }
   if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
@@ -70,19 +70,19 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t st
   e.radix = static_cast<uint8_t>(a.radix);
   equs_.push_back(e);
   for (const ReadTrace::Read& r : trace.reads()) reads_.push_back(r);  // mostly one or two
-  lines_[at] = Line{Outcome::Equ, stepped};
+  lines_[at] = Line{static_cast<uint8_t>(Outcome::Equ), stepped};
 }
 
 void SettledLines::pass_to(size_t at) {
   for (; next_line_ < at; ++next_line_)
-    if (lines_[next_line_].outcome == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
+    if (static_cast<Outcome>(lines_[next_line_].outcome) == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
 }
 
 // Line `at`, the next line: whether its outcome is taken. Either way the
 // line is passed.
 bool SettledLines::take_next(Assembly& a, size_t at) {
   next_line_ = at + 1;
-  const Outcome outcome = lines_[at].outcome;
+  const auto outcome = static_cast<Outcome>(lines_[at].outcome);
   if (outcome == Outcome::Empty) return a.radix == 10;
   if (outcome != Outcome::Equ) return false;
   const Equ& e = equs_[next_equ_++];

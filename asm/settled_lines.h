@@ -108,14 +108,16 @@ class SettledLines {
   };
   static_assert(sizeof(Equ) == 8);
 
-  // Where the line after a noted line starts, in characters from its
-  // start, when no more than kMaxStep; 0 otherwise.
-  static constexpr size_t kMaxStep = UINT8_MAX;
+  // A line in a byte: its outcome, and where the line after a noted line
+  // starts, in characters from its start, when no more than kMaxStep (0
+  // otherwise).
   enum class Outcome : uint8_t { Open, Empty, Equ };
+  static constexpr size_t kMaxStep = 63;
   struct Line {
-    Outcome outcome = Outcome::Open;
-    uint8_t step = 0;
+    uint8_t outcome : 2 = static_cast<uint8_t>(Outcome::Open);
+    uint8_t step : 6 = 0;
   };
+  static_assert(sizeof(Line) == 1);
   void pass_to(size_t at);
   bool take_next(Assembly& a, size_t at);
 
