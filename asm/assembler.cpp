@@ -55,7 +55,6 @@ class Passes {
   SourceLine line_;      // the line being assembled, as its family reads it
   std::string classic_;  // its text, when a line of a file is not read as written
   SettledLines settled_;
-  ReadTrace trace_;
 };
 
 AssemblyResult Passes::run() {
@@ -249,12 +248,13 @@ bool Passes::may_settle(const SourceLine& written) const {
 // noted when nothing was said about it.
 void Passes::note_statement(const SourceLine& line, const SourceLine& written) {
   const int messages = a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count();
-  trace_.clear(a_.symbols.all().size());
-  a_.trace = &trace_;
+  ReadTrace& trace = settled_.trace();
+  trace.clear(a_.symbols.all().size());
+  a_.trace = &trace;
   process_statement(line.text, 1, line);
   a_.trace = nullptr;
   if (a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count() == messages)
-    settled_.note(a_, line.at.line, trace_, SourceSet::line_step(a_.sources.file(written.at.file), written.text));
+    settled_.note(a_, line.at.line, SourceSet::line_step(a_.sources.file(written.at.file), written.text));
 }
 
 // The second pass: the lines that follow, as long as each is one the first

@@ -35,10 +35,11 @@ void SettledLines::start(size_t lines) {
   // Room for a definition a line, as most sources have at most (the room
   // not used costs address space only).
   equs_.reserve(lines);
-  reads_.reserve(lines);
+  trace_.reserve(lines);
 }
 
-void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t step) {
+void SettledLines::note(Assembly& a, int line, size_t step) {
+  const ReadTrace& trace = trace_;
   const auto at = static_cast<size_t>(line);
   if (trace.spoiled() || at >= lines_.size() || at < noted_) return;
   noted_ = at + 1;
@@ -60,16 +61,16 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace, size_t st
       sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.column != name.column ||
       sym->declared.context != -1 || !plain(sym->value, value))
     return;
-  if (trace.reads().size() > UINT8_MAX || a.radix < 2 || a.radix > 16 || static_cast<int>(value.base) > 3) return;
+  if (trace.count() > UINT8_MAX || a.radix < 2 || a.radix > 16 || static_cast<int>(value.base) > 3) return;
   Equ e;
   e.symbol = static_cast<uint32_t>(a.symbols.index_of(*sym));
   e.offset = value.offset;
-  e.reads = static_cast<uint8_t>(trace.reads().size());
+  e.reads = static_cast<uint8_t>(trace.count());
   e.base = static_cast<uint8_t>(value.base);
   e.dialect = a.dialect == Dialect::Z80 ? 1 : 0;
   e.radix = static_cast<uint8_t>(a.radix);
   equs_.push_back(e);
-  for (const ReadTrace::Read& r : trace.reads()) reads_.push_back(r);  // mostly one or two
+  trace_.keep();
   lines_[at] = Line{static_cast<uint8_t>(Outcome::Equ), stepped};
 }
 
@@ -99,8 +100,9 @@ bool SettledLines::take_next(Assembly& a, size_t at) {
   const Position& declared = defined.declared;
   if (declared.file != a.main_file || static_cast<size_t>(declared.line) != at || declared.context != -1) return false;
   for (size_t i = first_read; i < next_read_; ++i) {
-    const Symbol& read = symbols[reads_[i].symbol];
-    if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
+    const ReadTrace::Read& r = trace_.kept(i);
+    const Symbol& read = symbols[r.symbol];
+    if (!has_value(read.kind) || !holds(read.value, r.value)) return false;
   }
   defined.defined_pass = a.pass;
   return true;

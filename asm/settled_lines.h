@@ -44,11 +44,20 @@ struct PlainValue {
 // its value, or, where it read anything else (`$`, an external, a name of
 // no value yet), spoiled. A statement whose reads are not spoiled entered
 // no symbol but the one it defines (a name read first is of no value yet).
+// The reads of the statements kept before it stay in front of them, in
+// statement order, for the second pass; a statement's reads not kept are
+// dropped when the next begins.
 class ReadTrace {
  public:
+  struct Read {
+    uint32_t symbol;
+    PlainValue value;
+  };
+
+  void reserve(size_t reads) { reads_.reserve(reads); }
   // A statement begins, with `symbols` in the table.
   void clear(size_t symbols) {
-    reads_.clear();
+    reads_.resize(kept_);
     spoiled_ = false;
     symbols_before_ = symbols;
   }
@@ -56,15 +65,16 @@ class ReadTrace {
   void read(uint32_t index, const Symbol& s);
   void spoil() { spoiled_ = true; }
   bool spoiled() const { return spoiled_; }
-
-  struct Read {
-    uint32_t symbol;
-    PlainValue value;
-  };
-  const std::vector<Read>& reads() const { return reads_; }
+  // How many reads the statement in hand made.
+  size_t count() const { return reads_.size() - kept_; }
+  // Its reads are kept, after those kept before.
+  void keep() { kept_ = reads_.size(); }
+  // Read `i` of those kept, in the order they were made.
+  const Read& kept(size_t i) const { return reads_[i]; }
 
  private:
-  std::vector<Read> reads_;
+  std::vector<Read> reads_;  // those kept, then the statement's
+  size_t kept_ = 0;
   bool spoiled_ = false;
   size_t symbols_before_ = 0;
 };
@@ -74,11 +84,13 @@ class SettledLines {
   // Before the first pass: `lines` lines in the main source.
   void start(size_t lines);
 
+  // What the first pass's statements read, cleared as each begins.
+  ReadTrace& trace() { return trace_; }
   // The first pass: the statement in hand, line `line` of the main source,
-  // was read and carried out with no message; `trace` is what its
+  // was read and carried out with no message; trace() is what its
   // expressions read; the next line of the text starts `step` characters
   // after this one's start.
-  void note(Assembly& a, int line, const ReadTrace& trace, size_t step);
+  void note(Assembly& a, int line, size_t step);
 
   // The second pass, at line `line` of the main source in the state the
   // caller has checked: true when the line's outcome is taken.
@@ -101,7 +113,7 @@ class SettledLines {
   struct Equ {
     uint32_t symbol;   // the name defined, by its index in the table
     uint16_t offset;   // and its value
-    uint8_t reads;     // the next as many of reads_
+    uint8_t reads;     // the next as many of the reads kept
     uint8_t base : 2;  // the value's base: absolute or one of the three segments
     uint8_t dialect : 1;
     uint8_t radix : 5;  // 2 to 16
@@ -123,11 +135,11 @@ class SettledLines {
 
   std::vector<Line> lines_;  // by line; each Equ the next of equs_
   std::vector<Equ> equs_;    // in line order
-  std::vector<ReadTrace::Read> reads_;
+  ReadTrace trace_;
   size_t noted_ = 0;      // the first pass's lines before this are past
   size_t next_line_ = 0;  // the second pass's place in the lines,
   size_t next_equ_ = 0;   // in equs_
-  size_t next_read_ = 0;  // and in reads_
+  size_t next_read_ = 0;  // and in the reads kept
 };
 
 }  // namespace zlas
