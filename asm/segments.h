@@ -82,8 +82,8 @@ class Segments {
       default: return false;
     }
   }
-  // The location counter moves on over `n` bytes given a plain place:
-  // advance(n, true) where the segment cannot pass 64K.
+  // The location counter moves on over `n` bytes: advance(n, true) where
+  // the segment cannot pass 64K (a plain place, or pc + n below 64K).
   void step_plain(uint32_t n) {
     Segment& s = current();
     if (s.kind == SegmentKind::Absolute) absolute_.note_bytes(s.pc);
