@@ -4,6 +4,7 @@
 // memory and of the format with the same messages as a lone byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/asm/zlas_run.h"
@@ -17,6 +18,8 @@ struct Case {
   const char* err;    // standard error
   const char* items;  // written: zldump's sizes line and loader items; else nullptr
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The header's sizes line and the loader items of zldump's text.
 std::string sizes_and_items(const std::string& text) {
