@@ -7,21 +7,10 @@ Value Assembly::symbol_value(const ExprNode& node) {
   Symbol& s = symbols.get(node.name, node.hash);
   if (trace) trace->read(static_cast<uint32_t>(symbols.index_of(s)), s);
   switch (s.kind) {
-    case SymbolKind::Undefined: {
-      uint16_t named = 0;
-      if (dialect == Dialect::I8080 && name_value_8080(upper(node.name), named)) return Value::absolute(named);
-      if (final_pass()) {
-        error(node.column, "undefined symbol " + quoted(node.name));
-        return Value::absolute(0);
-      }
-      return Value::unknown();
-    }
+    case SymbolKind::Undefined: return undefined_value(node);
     case SymbolKind::Label:
     case SymbolKind::Variable:
-      if (!s.value.known && final_pass()) {
-        error(node.column, quoted(node.name) + " is used before its value is known");
-        return Value::absolute(0);
-      }
+      if (!s.value.known && final_pass()) return value_not_known(node);
       return s.value;
     case SymbolKind::External:
     case SymbolKind::Common: {
@@ -31,6 +20,23 @@ Value Assembly::symbol_value(const ExprNode& node) {
       return v;
     }
   }
+  return Value::absolute(0);
+}
+
+// A name with no definition: an 8080 register's number, in the first pass
+// a forward reference, else an error.
+Value Assembly::undefined_value(const ExprNode& node) {
+  uint16_t named = 0;
+  if (dialect == Dialect::I8080 && name_value_8080(upper(node.name), named)) return Value::absolute(named);
+  if (final_pass()) {
+    error(node.column, "undefined symbol " + quoted(node.name));
+    return Value::absolute(0);
+  }
+  return Value::unknown();
+}
+
+Value Assembly::value_not_known(const ExprNode& node) {
+  error(node.column, quoted(node.name) + " is used before its value is known");
   return Value::absolute(0);
 }
 
@@ -56,15 +62,15 @@ void Assembly::declare_marked_externals(const Expr& e) {
 }
 
 bool Assembly::parse_expr_at(size_t& pos, int& handle) {
-  Expr e;
+  Expr& e = stmt.exprs.emplace_back();
   e.nodes = stmt.take_nodes();
   ExprError err;
   if (!parse_expression(stmt.tokens, pos, e, err)) {
+    stmt.exprs.pop_back();
     diag.error(stmt.column(err.column), err.message);
     return false;
   }
-  declare_marked_externals(e);
-  stmt.exprs.push_back(std::move(e));
+  if (e.marks_external) declare_marked_externals(e);
   handle = static_cast<int>(stmt.exprs.size() - 1);
   return true;
 }

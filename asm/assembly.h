@@ -108,6 +108,9 @@ class Assembly final : public EvalEnv, public Vocabulary {
 
  private:
   void declare_marked_externals(const Expr& e);
+  // symbol_value's rarer cases, kept out of its path.
+  [[gnu::noinline]] Value undefined_value(const ExprNode& node);
+  [[gnu::noinline, gnu::cold]] Value value_not_known(const ExprNode& node);
 };
 
 }  // namespace zlas

@@ -50,12 +50,54 @@ constexpr std::array<char, 256> make_upper() {
 inline constexpr std::array<uint8_t, 256> kClasses = make_classes();
 inline constexpr std::array<char, 256> kUpper = make_upper();
 
+// What a character begins in a statement, the one question the lexer's
+// main loop asks of each character outside a token.
+enum class Start : uint8_t {
+  Punct,    // any character the others leave: one of the punctuation
+  Blank,    // space between tokens
+  Number,   // a digit
+  Name,     // a name's first character
+  String,   // ' or "
+  Comment,  // ; ends the statement's tokens
+};
+
+constexpr std::array<Start, 256> make_starts() {
+  std::array<Start, 256> t{};
+  for (size_t c = 0; c < 256; ++c) {
+    const uint8_t k = kClasses[c];
+    t[c] = (k & kBlank)            ? Start::Blank
+           : (k & kDigit)          ? Start::Number
+           : (k & kNameStart)      ? Start::Name
+           : c == '\'' || c == '"' ? Start::String
+           : c == ';'              ? Start::Comment
+                                   : Start::Punct;
+  }
+  return t;
+}
+
+inline constexpr std::array<Start, 256> kStarts = make_starts();
+
+constexpr Start starts(char c) { return kStarts[static_cast<unsigned char>(c)]; }
+
+// A name's character as its hash takes it (upper case), or 0 for a
+// character that ends the name.
+constexpr std::array<char, 256> make_name_folds() {
+  std::array<char, 256> t{};
+  for (size_t c = 0; c < 256; ++c) t[c] = (kClasses[c] & kNameChar) ? kUpper[c] : 0;
+  return t;
+}
+
+inline constexpr std::array<char, 256> kNameFolds = make_name_folds();
+
+constexpr char name_fold(char c) { return kNameFolds[static_cast<unsigned char>(c)]; }
+
 constexpr bool has(char c, uint8_t classes) { return (kClasses[static_cast<unsigned char>(c)] & classes) != 0; }
 constexpr char to_upper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
 
 // The hash of a name's upper-case spelling, one character at a time.
 constexpr uint32_t kHashStart = 2166136261u;
-constexpr uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(to_upper(c))) * 16777619u; }
+constexpr uint32_t kHashPrime = 16777619u;
+constexpr uint32_t hash_step(uint32_t h, char c) { return (h ^ static_cast<unsigned char>(to_upper(c))) * kHashPrime; }
 constexpr uint32_t name_hash(std::string_view name) {
   uint32_t h = kHashStart;
   for (const char c : name) h = hash_step(h, c);

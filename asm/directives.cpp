@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "asm/characters.h"
+#include "asm/lexer.h"
 
 namespace zlas {
 
@@ -106,14 +107,25 @@ constexpr size_t kLongest = [] {
 
 constexpr auto kIndex = chars::WordIndex<256>::of(kSpellings, [](const Spelling& s) { return s.word; });
 
+// For each directive, bit n set when one of its spellings has n characters.
+constexpr auto kLengths = [] {
+  std::array<uint32_t, 256> lengths{};
+  for (const Spelling& s : kSpellings) lengths[static_cast<size_t>(s.directive)] |= uint32_t{1} << s.word.size();
+  return lengths;
+}();
+static_assert(kLongest < 32);
+
 }  // namespace
 
 Directive find_directive(std::string_view word) { return find_directive(word, chars::name_hash(word)); }
 
 Directive find_directive(std::string_view word, uint32_t hash) {
   if (word.empty() || word.size() > kLongest) return Directive::None;
-  const int k = kIndex.find(hash, [word](size_t place) { return chars::same_word(kSpellings[place].word, word); });
+  // The spellings are written in upper case: only the word's letters need folding.
+  const int k = kIndex.find(hash, [word](size_t place) { return equals_upper(word, kSpellings[place].word); });
   return k < 0 ? Directive::None : kSpellings[static_cast<size_t>(k)].directive;
 }
+
+uint32_t spelling_lengths(Directive d) { return kLengths[static_cast<size_t>(d)]; }
 
 }  // namespace zlas

@@ -35,6 +35,11 @@ Directive find_directive(std::string_view word);
 // The same for a word whose hash the lexer took (chars::name_hash).
 Directive find_directive(std::string_view word, uint32_t hash);
 
+// The lengths of the directive's spellings: bit n set when one has n
+// characters (none has 32 or more), so that a word of another length is
+// known to spell something else without a lookup.
+uint32_t spelling_lengths(Directive d);
+
 inline bool is_conditional(Directive d) { return d >= Directive::If && d <= Directive::Endif; }
 inline bool is_block(Directive d) { return d >= Directive::Macro && d <= Directive::Irpc; }
 

@@ -70,38 +70,59 @@ class Parser {
   bool parse() {
     out_.nodes.clear();
     out_.column = t_[pos_].column;
+    out_.marks_external = false;
     out_.root = binary(1, 0);
     return out_.root >= 0;
   }
 
  private:
-  int fail(const std::string& message) {
+  // Kept out of line, as the paths that end in an error are rare.
+  [[gnu::noinline, gnu::cold]] int fail(const std::string& message) {
     if (error_.message.empty()) error_ = ExprError{t_[pos_].column, message};
     return -1;
   }
 
   int add(ExprNode n) {
     out_.nodes.push_back(std::move(n));
-    return static_cast<int>(out_.nodes.size() - 1);
+    return made_++;
   }
 
   // The operators of `level` and above, by precedence climbing: the
   // operand, then each operator at or above the level with the operators
   // above its own on its right. The operand of the levels up to NOT's is
-  // a NOT or an expression of the levels above it.
+  // a NOT or an expression of the levels above it, one level deeper: those
+  // levels are climbed here in the same loop, as their operators come
+  // before any of the lower levels' (a NOT takes them all).
   int binary(int level, int depth) {
     if (depth > kMaxDepth) return fail("expression nested too deeply");
-    int left = level <= kNotLevel ? logical_not(depth) : unary(depth);
+    int operand_depth = depth;  // the depth of the levels above NOT's
+    int left;
+    if (level <= kNotLevel && t_[pos_].kind == TokenKind::Name && t_[pos_].word == Word::Not) {
+      left = logical_not(depth);
+    } else {
+      if (level <= kNotLevel && ++operand_depth > kMaxDepth) return fail("expression nested too deeply");
+      left = operand(operand_depth);
+    }
     if (left < 0) return -1;
     for (;;) {
       const BinaryOp w = binary_op_here();
       if (w.level < level) return left;  // no operator (level 0), or one that binds less
       const int column = t_[pos_].column;
       ++pos_;
-      const int right = binary(w.level + 1, depth + 1);
+      const int right = binary(w.level + 1, (w.level > kNotLevel ? operand_depth : depth) + 1);
       if (right < 0) return -1;
       left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
+  }
+
+  // An operand of the levels above NOT's, at a depth already checked: a
+  // number or a plain name is the value itself, anything else may start
+  // with a unary operator.
+  int operand(int depth) {
+    const Token& t = t_[pos_];
+    if (t.kind == TokenKind::Number) return number(t);
+    if (t.kind == TokenKind::Name && t.word == Word::None) return name(t);
+    return unary(depth);
   }
 
   int logical_not(int depth) {
@@ -167,34 +188,11 @@ class Parser {
   int primary(int depth) {
     const Token& t = t_[pos_];
     switch (t.kind) {
-      case TokenKind::Number:
-        ++pos_;
-        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
-      case TokenKind::String: {
-        const size_t length = string_length(t);
-        if (length == 0 || length > 2)
-          return fail("a string of " + std::to_string(length) + " characters is no number");
-        const std::string chars = string_chars(t);
-        uint16_t v = static_cast<uint8_t>(chars[0]);
-        if (length == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(chars[1]));
-        ++pos_;
-        return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
-      }
-      case TokenKind::Name: {
-        if (t.text == "$") {
-          ++pos_;
-          return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
-        }
-        // An operator word where a value belongs names a symbol (LOW: NOP,
-        // JR NZ,LE): the label position takes any name.
-        ++pos_;
-        bool external = false;
-        if (t_[pos_].is("##") && !t_[pos_].space_before) {
-          external = true;
-          ++pos_;
-        }
-        return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
-      }
+      case TokenKind::Number: return number(t);
+      case TokenKind::String: return string_number(t);
+      // An operator word where a value belongs names a symbol (LOW: NOP,
+      // JR NZ,LE): the label position takes any name.
+      case TokenKind::Name: return name(t);
       case TokenKind::Punct:
         if (t.is("(")) {
           ++pos_;
@@ -204,10 +202,49 @@ class Parser {
           ++pos_;
           return inner;
         }
-        return fail("'" + std::string(t.text) + "' where a value belongs");
+        return not_a_value(t);
       case TokenKind::End: break;
     }
-    return fail("value expected");
+    return not_a_value(t);
+  }
+
+  // The number token `t`, at pos_.
+  int number(const Token& t) {
+    ++pos_;
+    return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, static_cast<uint16_t>(t.value), {}, false, t.column});
+  }
+
+  // The name token `t`, at pos_: `$`, or a symbol, marked external when
+  // ## follows it at once.
+  int name(const Token& t) {
+    if (t.text == "$") {
+      ++pos_;
+      return add(ExprNode{ExprNode::Location, Op::Add, -1, -1, 0, {}, false, t.column});
+    }
+    ++pos_;
+    bool external = false;
+    if (t_[pos_].is("##") && !t_[pos_].space_before) {
+      external = true;
+      out_.marks_external = true;
+      ++pos_;
+    }
+    return add(ExprNode{ExprNode::Symbol, Op::Add, -1, -1, 0, t.text, external, t.column, t.hash});
+  }
+
+  // A string of one or two characters is the number of their codes.
+  [[gnu::noinline]] int string_number(const Token& t) {
+    const size_t length = string_length(t);
+    if (length == 0 || length > 2) return fail("a string of " + std::to_string(length) + " characters is no number");
+    const std::string chars = string_chars(t);
+    uint16_t v = static_cast<uint8_t>(chars[0]);
+    if (length == 2) v = static_cast<uint16_t>((v << 8) | static_cast<uint8_t>(chars[1]));
+    ++pos_;
+    return add(ExprNode{ExprNode::Number, Op::Add, -1, -1, v, {}, false, t.column});
+  }
+
+  [[gnu::noinline, gnu::cold]] int not_a_value(const Token& t) {
+    if (t.kind == TokenKind::End) return fail("value expected");
+    return fail("'" + std::string(t.text) + "' where a value belongs");
   }
 
   // The binary operator at pos_: every precedence level asks for it as an
@@ -222,13 +259,14 @@ class Parser {
 
   const std::vector<Token>& t_;
   size_t& pos_;
+  int made_ = 0;  // the nodes made so far
   size_t told_pos_ = SIZE_MAX;
   BinaryOp told_op_;
   Expr& out_;
   ExprError& error_;
 };
 
-uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
+inline uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
   const auto truth = [](bool v) -> uint16_t { return v ? 0xFFFF : 0; };
   switch (op) {
     case Op::Add: return static_cast<uint16_t>(a + b);
@@ -265,15 +303,6 @@ uint16_t fold(Op op, uint16_t a, uint16_t b, std::string& error) {
 bool is_unary(Op op) { return op == Op::Not || op == Op::Neg || op == Op::High || op == Op::Low || op == Op::Plus; }
 bool is_comparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
 
-bool same_base(const Value& a, const Value& b) {
-  return a.base == b.base && (a.segment_relative() || (a.base == Base::Symbol && a.symbol == b.symbol));
-}
-
-Value moved(Value v, uint16_t offset) {
-  v.offset = offset;
-  return v;
-}
-
 }  // namespace
 
 bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, ExprError& error) {
@@ -282,18 +311,76 @@ bool parse_expression(const std::vector<Token>& tokens, size_t& pos, Expr& out, 
 
 uint32_t link_nodes(const Value& v) { return v.base == Base::Linker ? v.tree->nodes : 1; }
 
+namespace {
+
+// A value with no tree, as nearly every value is: it is copied and dropped
+// as plain bytes. Its base may still say Linker, where the tree it stands
+// for is not at hand.
+struct Flat {
+  Base base;
+  uint16_t offset;
+  uint16_t symbol;
+  bool known;
+};
+
+Flat flat_of(const Value& v) { return Flat{v.base, v.offset, v.symbol, v.known}; }
+Value value_of(const Flat& f) { return Value{f.base, f.offset, f.symbol, f.known, nullptr}; }
+
+bool is_linker(const Flat& f) { return f.base == Base::Linker; }
+bool is_absolute(const Flat& f) { return f.base == Base::Absolute; }
+bool segment_relative(const Flat& f) { return f.base == Base::Code || f.base == Base::Data || f.base == Base::Udata; }
+
+bool same_base(const Flat& a, const Flat& b) {
+  return a.base == b.base && (segment_relative(a) || (a.base == Base::Symbol && a.symbol == b.symbol));
+}
+
+Flat moved(Flat v, uint16_t offset) {
+  v.offset = offset;
+  return v;
+}
+
+// The arithmetic whose result needs no tree: false when the result is a
+// tree for the linker, is the operand `a` as it is (unary + of a tree), or
+// is no value at all (a comparison of values only the linker knows). For a
+// unary operator `b` is `a`.
+bool apply_flat(Op op, const Flat& a, const Flat& b, Flat& out, std::string& error) {
+  if (!a.known || (!is_unary(op) && !b.known)) {
+    out = Flat{Base::Absolute, 0, 0, false};
+    return true;
+  }
+  if (op == Op::Plus) {
+    out = a;
+    return !is_linker(a);
+  }
+  if (is_absolute(a) && (is_unary(op) || is_absolute(b))) {
+    out = Flat{Base::Absolute, fold(op, a.offset, b.offset, error), 0, true};
+    return true;
+  }
+  if (op == Op::Add && is_absolute(b) && !is_linker(a)) {
+    out = moved(a, static_cast<uint16_t>(a.offset + b.offset));
+    return true;
+  }
+  if (op == Op::Add && is_absolute(a) && !is_linker(b)) {
+    out = moved(b, static_cast<uint16_t>(a.offset + b.offset));
+    return true;
+  }
+  if (op == Op::Sub && is_absolute(b) && !is_linker(a)) {
+    out = moved(a, static_cast<uint16_t>(a.offset - b.offset));
+    return true;
+  }
+  if (same_base(a, b) && (op == Op::Sub || is_comparison(op))) {
+    out = Flat{Base::Absolute, fold(op, a.offset, b.offset, error), 0, true};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Value apply(Op op, const Value& a, const Value& b, std::string& error) {
-  if (!a.known || (!is_unary(op) && !b.known)) return Value::unknown();
+  Flat flat;
+  if (apply_flat(op, flat_of(a), flat_of(b), flat, error)) return value_of(flat);
   if (op == Op::Plus) return a;
-  if (a.is_absolute() && (is_unary(op) || b.is_absolute())) return Value::absolute(fold(op, a.offset, b.offset, error));
-  if (op == Op::Add && b.is_absolute() && a.base != Base::Linker)
-    return moved(a, static_cast<uint16_t>(a.offset + b.offset));
-  if (op == Op::Add && a.is_absolute() && b.base != Base::Linker)
-    return moved(b, static_cast<uint16_t>(a.offset + b.offset));
-  if (op == Op::Sub && b.is_absolute() && a.base != Base::Linker)
-    return moved(a, static_cast<uint16_t>(a.offset - b.offset));
-  if (same_base(a, b) && (op == Op::Sub || is_comparison(op)))
-    return Value::absolute(fold(op, a.offset, b.offset, error));
   if (is_comparison(op)) {
     error = "a comparison needs values known when assembling";
     return Value::absolute(0);
@@ -373,10 +460,12 @@ class NodeValues {
 
 }  // namespace
 
-Value evaluate(const Expr& expr, EvalEnv& env) {
-  // Nodes are stored children first, so one walk in order evaluates them.
-  NodeValues values(expr.nodes.size());
-  for (size_t i = 0; i < expr.nodes.size(); ++i) {
+namespace {
+
+// The walk over full values from node `from` on, the values of the nodes
+// before it in `values`.
+Value evaluate_from(const Expr& expr, EvalEnv& env, NodeValues& values, size_t from) {
+  for (size_t i = from; i < expr.nodes.size(); ++i) {
     const ExprNode& n = expr.nodes[i];
     switch (n.kind) {
       case ExprNode::Number: values.push(Value::absolute(n.number)); break;
@@ -398,6 +487,56 @@ Value evaluate(const Expr& expr, EvalEnv& env) {
     }
   }
   return values[static_cast<size_t>(expr.root)];
+}
+
+// The walk goes on over full values from node `at`, whose value is
+// `value` when it has one already, the nodes before it given in `flat`.
+Value evaluate_on(const Expr& expr, EvalEnv& env, const Flat* flat, size_t at, Value* value) {
+  NodeValues values(expr.nodes.size());
+  for (size_t i = 0; i < at; ++i) values.push(value_of(flat[i]));
+  if (!value) return evaluate_from(expr, env, values, at);
+  values.push(std::move(*value));
+  return evaluate_from(expr, env, values, at + 1);
+}
+
+constexpr size_t kFlatNodes = 32;
+
+}  // namespace
+
+// Nodes are stored children first, so one walk in order evaluates them. The
+// walk keeps values with no tree as plain bytes, and goes on over full
+// values from the first node whose value holds a tree or is TYPE's.
+Value evaluate(const Expr& expr, EvalEnv& env) {
+  const size_t count = expr.nodes.size();
+  if (count > kFlatNodes) return evaluate_on(expr, env, nullptr, 0, nullptr);
+  Flat flat[kFlatNodes];
+  std::string error;
+  for (size_t i = 0; i < count; ++i) {
+    const ExprNode& n = expr.nodes[i];
+    switch (n.kind) {
+      case ExprNode::Number: flat[i] = Flat{Base::Absolute, n.number, 0, true}; break;
+      case ExprNode::Symbol:
+      case ExprNode::Location: {
+        Value v = n.kind == ExprNode::Symbol ? env.symbol_value(n) : env.location();
+        if (v.tree) return evaluate_on(expr, env, flat, i, &v);
+        flat[i] = flat_of(v);
+        break;
+      }
+      case ExprNode::Unary:
+      case ExprNode::Binary: {
+        if (n.op == Op::Type) return evaluate_on(expr, env, flat, i, nullptr);
+        const Flat& a = flat[static_cast<size_t>(n.a)];
+        const Flat& b = n.b >= 0 ? flat[static_cast<size_t>(n.b)] : a;
+        if (!apply_flat(n.op, a, b, flat[i], error)) return evaluate_on(expr, env, flat, i, nullptr);
+        if (!error.empty()) {
+          env.error(n.column, error);  // one message per expression; its value is 0
+          return Value::absolute(0);
+        }
+        break;
+      }
+    }
+  }
+  return value_of(flat[static_cast<size_t>(expr.root)]);
 }
 
 }  // namespace zlas

@@ -100,6 +100,7 @@ struct Expr {
   std::vector<ExprNode> nodes;
   int root = -1;
   int column = 0;
+  bool marks_external = false;  // a name is written name##
 };
 
 struct ExprError {

@@ -11,13 +11,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool equals_upper(std::string_view s, std::string_view upper_word) {
-  if (s.size() != upper_word.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (chars::to_upper(s[i]) != upper_word[i]) return false;
-  return true;
-}
-
 namespace {
 
 int digit_value(char c) {
@@ -151,6 +144,9 @@ namespace {
 
 // The two-character punctuation: :: ## <= >= == <> << >>.
 bool is_punct2(char a, char b) {
+  // Most punctuation stands alone: the second character rules it out
+  // before the first is looked at.
+  if (b != ':' && b != '#' && b != '=' && b != '<' && b != '>') return false;
   switch (a) {
     case ':': return b == ':';
     case '#': return b == '#';
@@ -175,7 +171,7 @@ constexpr std::array<OperatorSpelling, 17> kOperatorWords{{
 }};
 // clang-format on
 constexpr auto kOperatorIndex =
-    chars::WordIndex<64>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
+    chars::WordIndex<256>::of(kOperatorWords, [](const OperatorSpelling& w) { return w.spelling; });
 
 Word operator_word(std::string_view name, uint32_t hash) {
   if (name.size() < 2 || name.size() > 4) return Word::None;
@@ -192,92 +188,122 @@ std::vector<Token> tokenize(std::string_view text, int column0, int radix, std::
   return tokens;
 }
 
+namespace {
+
+// The end of the number that starts at `p`: letters, digits and `$`.
+// `decimal` is its value when it is written in decimal digits alone and
+// fits in 16 bits (most numbers are), else `decimal_only` is false.
+const char* scan_number(const char* p, const char* end, uint32_t& decimal, bool& decimal_only) {
+  uint32_t v = 0;
+  bool only = true;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (chars::has(c, chars::kDigit) && v <= 0xFFFF)
+      v = v * 10 + static_cast<uint32_t>(c - '0');
+    else if (chars::has(c, chars::kLetter | chars::kDigit) || c == '$')
+      only = false;
+    else
+      break;
+  }
+  decimal = v;
+  decimal_only = only && v <= 0xFFFF;
+  return p;
+}
+
+// The end of the name that starts at `p`, its hash taken on the way; the
+// apostrophe of AF' belongs to the name.
+const char* scan_name(const char* p, const char* end, uint32_t& hash) {
+  const char* q = p;
+  uint32_t h = chars::kHashStart;
+  for (char folded; q < end && (folded = chars::name_fold(*q)) != 0; ++q)
+    h = (h ^ static_cast<unsigned char>(folded)) * chars::kHashPrime;
+  if (q - p == 2 && q < end && *q == '\'' && chars::to_upper(p[0]) == 'A' && chars::to_upper(p[1]) == 'F') {
+    h = chars::hash_step(h, '\'');
+    ++q;
+  }
+  hash = h;
+  return q;
+}
+
+// The end of the string whose quote is at `p` (past its closing quote, or
+// the end of the text when it has none).
+const char* scan_string(const char* p, const char* end, bool& closed) {
+  const char quote = *p++;
+  while (p < end) {
+    if (*p++ != quote) continue;
+    if (p < end && *p == quote) {
+      ++p;
+      continue;
+    }
+    closed = true;
+    return p;
+  }
+  closed = false;
+  return p;
+}
+
+}  // namespace
+
 void tokenize(std::string_view text, int column0, int radix, std::vector<LexError>& errors,
               std::vector<Token>& tokens) {
   tokens.clear();
-  size_t i = 0;
-  bool space = true;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (chars::has(c, chars::kBlank)) {
-      ++i;
-      space = true;
-      continue;
-    }
-    if (c == ';') break;
-    Token& t = tokens.emplace_back();
-    t.column = column0 + static_cast<int>(i);
-    t.space_before = space;
-    space = false;
-    const size_t start = i;
-    if (chars::has(c, chars::kDigit)) {
-      // A decimal number of decimal digits alone (most are) is read as it
-      // is scanned; any other goes to parse_number.
-      uint32_t decimal = 0;
-      bool digits_only = true;
-      while (i < text.size() && (chars::has(text[i], chars::kLetter | chars::kDigit) || text[i] == '$')) {
-        if (chars::has(text[i], chars::kDigit) && decimal <= 0xFFFF)
-          decimal = decimal * 10 + static_cast<uint32_t>(text[i] - '0');
-        else
-          digits_only = false;
-        ++i;
-      }
-      t.kind = TokenKind::Number;
-      t.text = text.substr(start, i - start);
-      if (radix == 10 && digits_only && decimal <= 0xFFFF) {
-        t.value = decimal;
-      } else {
-        std::string error;
-        if (!parse_number(t.text, radix, t.value, error)) errors.push_back(LexError{t.column, error});
-      }
-    } else if (chars::has(c, chars::kNameStart)) {
-      uint32_t h = chars::kHashStart;
-      while (i < text.size() && chars::has(text[i], chars::kNameChar)) h = chars::hash_step(h, text[i++]);
-      if (i - start == 2 && equals_upper(text.substr(start, 2), "AF") && i < text.size() && text[i] == '\'') {
-        h = chars::hash_step(h, '\'');
-        ++i;
-      }
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  const char* last_end = nullptr;  // where the token before ended: none yet
+  for (;;) {
+    while (p < end && chars::has(*p, chars::kBlank)) ++p;
+    if (p == end) break;
+    const char* const start = p;
+    Token t;
+    t.column = column0 + static_cast<int>(p - begin);
+    t.space_before = p != last_end;
+    // Told by branches in the order of frequency, not by a jump table,
+    // whose one indirect branch the processor mispredicts token after token.
+    const chars::Start kind = chars::starts(*p);
+    if (kind == chars::Start::Name) {
+      p = scan_name(p, end, t.hash);
       t.kind = TokenKind::Name;
-      t.text = text.substr(start, i - start);
-      t.hash = h;
-      t.word = operator_word(t.text, h);
-    } else if (c == '\'' || c == '"') {
-      ++i;
-      bool closed = false;
-      while (i < text.size()) {
-        if (text[i] == c) {
-          if (i + 1 < text.size() && text[i + 1] == c) {
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        ++i;
+      t.word = operator_word(std::string_view(start, static_cast<size_t>(p - start)), t.hash);
+    } else if (kind == chars::Start::Punct) {
+      p += p + 1 < end && is_punct2(*p, p[1]) ? 2 : 1;
+      t.kind = TokenKind::Punct;
+    } else if (kind == chars::Start::Number) {
+      bool decimal_only = true;
+      p = scan_number(p, end, t.value, decimal_only);
+      t.kind = TokenKind::Number;
+      if (radix != 10 || !decimal_only) {
+        t.value = 0;
+        std::string error;
+        if (!parse_number(std::string_view(start, static_cast<size_t>(p - start)), radix, t.value, error))
+          errors.push_back(LexError{t.column, error});
       }
+    } else if (kind == chars::Start::String) {
+      bool closed = false;
+      p = scan_string(p, end, closed);
       if (!closed) errors.push_back(LexError{t.column, "unterminated string"});
       t.kind = TokenKind::String;
-      t.text = text.substr(start, i - start);
-    } else {
-      t.kind = TokenKind::Punct;
-      const size_t len = i + 1 < text.size() && is_punct2(c, text[i + 1]) ? 2 : 1;
-      t.text = text.substr(i, len);
-      i += len;
+    } else {  // a comment: blanks were taken above
+      break;
     }
+    t.text = std::string_view(start, static_cast<size_t>(p - start));
+    last_end = p;
+    tokens.push_back(t);
   }
-  Token& end = tokens.emplace_back();
-  end.column = column0 + static_cast<int>(text.size());
+  Token& last = tokens.emplace_back();
+  last.column = column0 + static_cast<int>(text.size());
 }
 
 size_t operand_end(const std::vector<Token>& tokens, size_t pos) {
   int depth = 0;
-  while (tokens[pos].kind != TokenKind::End && !(depth == 0 && tokens[pos].is(","))) {
-    if (tokens[pos].is("(")) ++depth;
-    if (tokens[pos].is(")")) --depth;
-    ++pos;
+  for (;; ++pos) {
+    const Token& t = tokens[pos];
+    if (t.kind == TokenKind::End) return pos;
+    if (t.kind != TokenKind::Punct || t.text.size() != 1) continue;
+    if (t.text[0] == ',' && depth == 0) return pos;
+    if (t.text[0] == '(') ++depth;
+    if (t.text[0] == ')') --depth;
   }
-  return pos;
 }
 
 }  // namespace zlas

@@ -23,13 +23,13 @@ enum class Word : uint8_t { None, Or, Xor, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Mod
 // A token points into the statement's text; it owns nothing, so a
 // statement's tokens are a plain array the reader fills again and again.
 struct Token {
-  TokenKind kind = TokenKind::End;
-  Word word = Word::None;  // a name that spells an operator word
-  bool space_before = false;
   std::string_view text;  // as written; for a string, with its quotes
   uint32_t value = 0;     // a number's value
   uint32_t hash = 0;      // a name's hash (chars::name_hash)
   int column = 0;         // 1-based column of the first character
+  TokenKind kind = TokenKind::End;
+  Word word = Word::None;  // a name that spells an operator word
+  bool space_before = false;
 
   bool is(std::string_view punct) const { return kind == TokenKind::Punct && text == punct; }
 };
@@ -68,7 +68,14 @@ std::vector<Piece> split_statements(std::string_view line);
 
 // The upper-case spelling of a name.
 std::string upper(std::string_view s);
-bool equals_upper(std::string_view s, std::string_view upper_word);
+// Whether `s` is `upper_word`, which is written in upper case, letter case
+// aside: only `s` is folded.
+inline bool equals_upper(std::string_view s, std::string_view upper_word) {
+  if (s.size() != upper_word.size()) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if (chars::to_upper(s[i]) != upper_word[i]) return false;
+  return true;
+}
 
 inline bool is_name_start(char c) { return chars::has(c, chars::kNameStart); }
 inline bool is_name_char(char c) { return chars::has(c, chars::kNameChar); }

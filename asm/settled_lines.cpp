@@ -57,13 +57,16 @@ void SettledLines::note(Assembly& a, int line, const ReadTrace& trace) {
       sym->declared.file != a.main_file || sym->declared.line != line || sym->declared.column != name.column ||
       sym->declared.context != -1 || !plain(sym->value, value))
     return;
-  if (trace.reads().size() > UINT16_MAX || name.column < 0 || name.column > UINT8_MAX || a.radix < 0 ||
-      a.radix > UINT8_MAX)
-    return;
-  equs_.push_back(Equ{static_cast<uint32_t>(a.symbols.index_of(*sym)), value.offset,
-                      static_cast<uint16_t>(trace.reads().size()), value.base, static_cast<uint8_t>(a.radix),
-                      static_cast<uint8_t>(a.dialect), static_cast<uint8_t>(name.column)});
-  reads_.insert(reads_.end(), trace.reads().begin(), trace.reads().end());
+  if (trace.reads().size() > UINT8_MAX || a.radix < 2 || a.radix > 16 || static_cast<int>(value.base) > 3) return;
+  Equ e;
+  e.symbol = static_cast<uint32_t>(a.symbols.index_of(*sym));
+  e.offset = value.offset;
+  e.reads = static_cast<uint8_t>(trace.reads().size());
+  e.base = static_cast<uint8_t>(value.base);
+  e.dialect = a.dialect == Dialect::Z80 ? 1 : 0;
+  e.radix = static_cast<uint8_t>(a.radix);
+  equs_.push_back(e);
+  for (const ReadTrace::Read& r : trace.reads()) reads_.push_back(r);  // mostly one or two
   outcome_[at] = Outcome::Equ;
 }
 
@@ -80,18 +83,21 @@ bool SettledLines::take(Assembly& a, int line) {
     const Equ& e = equs_[next_equ_++];
     const size_t first_read = next_read_;
     next_read_ += e.reads;
-    if (a.radix != e.radix || static_cast<uint8_t>(a.dialect) != e.dialect) return false;
+    if (a.radix != e.radix || (a.dialect == Dialect::Z80 ? 1 : 0) != e.dialect) return false;
     std::vector<Symbol>& symbols = a.symbols.all();
     Symbol& defined = symbols[e.symbol];
     if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 ||
-        !holds(defined.value, PlainValue{e.offset, e.base}))
+        !holds(defined.value, PlainValue{e.offset, static_cast<Base>(e.base)}))
       return false;
+    // Declared where the first pass defined it, at this line (and so at the
+    // column of its name there), as taking the line leaves it.
+    const Position& declared = defined.declared;
+    if (declared.file != a.main_file || declared.line != line || declared.context != -1) return false;
     for (size_t i = first_read; i < next_read_; ++i) {
       const Symbol& read = symbols[reads_[i].symbol];
       if (!has_value(read.kind) || !holds(read.value, reads_[i].value)) return false;
     }
     defined.defined_pass = a.pass;
-    defined.declared = Position{a.main_file, line, e.column, -1};
   } else {
     return false;
   }

@@ -84,16 +84,19 @@ class SettledLines {
   bool take(Assembly& a, int line);
 
  private:
-  // A definition settled, in 12 bytes: a million lines may hold as many.
+  // A definition settled, in 8 bytes: a million lines may hold as many. A
+  // line that read more names than `reads` holds is not noted. Where the
+  // name was declared is not kept: the symbol itself still says so when
+  // the line is taken, since nothing else declares it at this line.
   struct Equ {
-    uint32_t symbol;  // the name defined, by its index in the table
-    uint16_t offset;  // and its value
-    uint16_t reads;   // the next as many of reads_
-    Base base;
-    uint8_t radix;
-    uint8_t dialect;
-    uint8_t column;  // where the name stands (a name further on is not noted)
+    uint32_t symbol;   // the name defined, by its index in the table
+    uint16_t offset;   // and its value
+    uint8_t reads;     // the next as many of reads_
+    uint8_t base : 2;  // the value's base: absolute or one of the three segments
+    uint8_t dialect : 1;
+    uint8_t radix : 5;  // 2 to 16
   };
+  static_assert(sizeof(Equ) == 8);
 
   enum class Outcome : uint8_t { Open, Empty, Equ };
   std::vector<Outcome> outcome_;  // by line; each Equ the next of equs_

@@ -14,21 +14,41 @@ bool names_radix(const std::vector<Token>& t) {
   return false;
 }
 
-bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
-  if (!s.text.empty() && s.text[0] == '*' && s.column0 == 1) {  // a comment line
-    s.tokens.assign(1, Token{});
-    return false;
-  }
+// The rare paths of read_statement, out of line so that the common one
+// saves and restores next to nothing.
+[[gnu::noinline]] bool read_comment_line(Statement& s) {
+  s.tokens.assign(1, Token{});
+  return false;
+}
+
+[[gnu::noinline]] void read_in_radix(Statement& s, int radix, std::vector<LexError>& errors) {
   tokenize(s.text, s.column0, radix, errors, s.tokens);
-  if (radix != 10 && names_radix(s.tokens)) {
+  if (names_radix(s.tokens)) {
     // The radix is written in decimal, whatever the radix in force.
     errors.clear();
     tokenize(s.text, s.column0, 10, errors, s.tokens);
   }
+}
+
+bool read_statement(Statement& s, int radix, std::vector<LexError>& errors) {
+  if (!s.text.empty() && s.text[0] == '*' && s.column0 == 1) return read_comment_line(s);
+  if (radix != 10)
+    read_in_radix(s, radix, errors);
+  else
+    tokenize(s.text, s.column0, 10, errors, s.tokens);
   return true;
 }
 
 bool names_symbol(Directive d) { return d == Directive::Equ || d == Directive::Set || d == Directive::Macro; }
+
+// Whether a word is as long as a spelling of a directive that names a
+// symbol (EQU, SET, MACRO...): a word of another length need not be
+// looked up to tell that it is none.
+bool may_name_symbol(std::string_view word) {
+  static const uint32_t kLengths =
+      spelling_lengths(Directive::Equ) | spelling_lengths(Directive::Set) | spelling_lengths(Directive::Macro);
+  return word.size() < 32 && (kLengths >> word.size() & 1) != 0;
+}
 
 // The directives whose operand is a file or a text, which may well spell a
 // directive or an instruction (MACLIB MACRO, TITLE MOV routines).
@@ -44,21 +64,11 @@ bool declares_names(Directive d) { return d == Directive::Public || d == Directi
 // What the first words of a statement spell, each looked up once when it
 // is first asked about: the directive (by the hash the lexer took, in any
 // letter case), whether it is an instruction or a macro (by its upper-case
-// spelling, made when first asked for).
+// spelling, made in a scratch buffer as it is asked for).
 class Words {
  public:
   Words(const std::vector<Token>& tokens, const Vocabulary& vocabulary) : t_(tokens), vocabulary_(vocabulary) {}
 
-  const std::string& upper_word(size_t i) {
-    Entry& e = entries_[i];
-    if (!e.upper_made) {
-      e.upper_made = true;
-      const std::string_view text = t_[i].text;
-      e.upper.resize(text.size());
-      for (size_t k = 0; k < text.size(); ++k) e.upper[k] = chars::to_upper(text[k]);
-    }
-    return e.upper;
-  }
   Directive directive(size_t i) {
     Entry& e = entries_[i];
     if (!e.read) {
@@ -84,19 +94,31 @@ class Words {
   }
 
  private:
+  // Token i's upper-case spelling, good until the next call.
+  std::string_view upper_word(size_t i) {
+    const std::string_view text = t_[i].text;
+    char* out = short_;
+    if (text.size() > sizeof short_) {
+      long_.resize(text.size());
+      out = long_.data();
+    }
+    for (size_t k = 0; k < text.size(); ++k) out[k] = chars::to_upper(text[k]);
+    return {out, text.size()};
+  }
+
   // Token i (a name, among the first three tokens).
   struct Entry {
     bool read = false;
-    bool upper_made = false;
     Directive directive = Directive::None;
     int8_t mnemonic = -1;  // -1: not looked up yet
     int8_t macro = -1;
-    std::string upper;
   };
 
   const std::vector<Token>& t_;
   const Vocabulary& vocabulary_;
   Entry entries_[3];
+  char short_[32];
+  std::string long_;
 };
 
 // In Z80 mnemonics, SET followed by operands with a comma is the bit
@@ -138,13 +160,13 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   Words words(t, vocabulary);
 
   // name EQU value, name SET value, name = value, name MACRO params
-  if (t[0].kind == TokenKind::Name && t[1].kind != TokenKind::End && !takes_text(words.directive(0))) {
+  if (t[0].kind == TokenKind::Name && (t[1].kind == TokenKind::Name || t[1].is("="))) {
     const bool second_name = t[1].kind == TokenKind::Name;
-    Directive d = second_name ? words.directive(1) : t[1].text == "=" ? Directive::Set : Directive::None;
+    Directive d = !second_name ? Directive::Set : may_name_symbol(t[1].text) ? words.directive(1) : Directive::None;
     if (d == Directive::Set && second_name && chars::same_word(t[1].text, "SET") &&
         set_is_instruction(s, vocabulary, 2))
       d = Directive::None;
-    if (names_symbol(d)) {
+    if (names_symbol(d) && !takes_text(words.directive(0))) {
       s.label_form = LabelForm::Plain;
       s.label = 0;
       s.label_names_directive = true;
@@ -178,7 +200,8 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.operation = Operation::NotAName;
     return;
   }
-  s.mnemonic = words.upper_word(pos);
+  s.mnemonic.clear();
+  for (const char c : t[pos].text) s.mnemonic.push_back(chars::to_upper(c));
   const Directive d = words.directive(pos);
   // label: EQU value
   if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {

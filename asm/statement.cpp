@@ -10,16 +10,31 @@ std::string_view Statement::rest_text(size_t pos) const {
   return text.substr(offset);
 }
 
+namespace {
+
+// A statement's expressions join the spare ones, their node arrays emptied.
+// Where the statement took every spare expression (as each of a run of
+// one-expression statements does, a table of EQUs), the two arrays trade
+// places, each expression staying where it is. Kept out of line, so that
+// a statement without expressions pays only for the test.
+[[gnu::noinline]] void keep_exprs(std::vector<Expr>& exprs, std::vector<Expr>& spare) {
+  for (Expr& e : exprs) e.nodes.clear();
+  if (spare.empty()) {
+    spare.swap(exprs);
+    return;
+  }
+  for (Expr& e : exprs) spare.push_back(std::move(e));
+  exprs.clear();
+}
+
+}  // namespace
+
 void Statement::reset() {
   text = {};
   column0 = 1;
   at = Position{};
   tokens.clear();
-  for (Expr& e : exprs) {
-    e.nodes.clear();
-    spare_nodes.push_back(std::move(e.nodes));
-  }
-  exprs.clear();
+  if (!exprs.empty()) keep_exprs(exprs, spare_exprs);
   label_form = LabelForm::None;
   label = 0;
   label_names_directive = false;
@@ -33,9 +48,9 @@ void Statement::reset() {
 }
 
 std::vector<ExprNode> Statement::take_nodes() {
-  if (spare_nodes.empty()) return {};
-  std::vector<ExprNode> nodes = std::move(spare_nodes.back());
-  spare_nodes.pop_back();
+  if (spare_exprs.empty()) return {};
+  std::vector<ExprNode> nodes = std::move(spare_exprs.back().nodes);
+  spare_exprs.pop_back();
   return nodes;
 }
 

@@ -43,10 +43,10 @@ struct Statement {
   Position at;            // its line; messages set the column
   std::vector<Token> tokens;
   std::vector<Expr> exprs;  // the operand expressions parsed so far; an operand names one by index
-  // The node arrays of earlier statements' expressions, emptied, for the
+  // Earlier statements' expressions, their node arrays emptied, for the
   // next expressions to fill: a statement allocates nothing once the
   // arrays have grown to the statements' sizes.
-  std::vector<std::vector<ExprNode>> spare_nodes;
+  std::vector<Expr> spare_exprs;
   // An instruction's operands as the instruction unit classifies them:
   // filled again for each instruction, so that their storage is kept.
   std::vector<Operand> operand_shapes;

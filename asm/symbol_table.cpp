@@ -9,32 +9,34 @@
 namespace zlas {
 
 bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
-  return case_sensitive ? s.name == name : chars::same_word(s.name, name);
+  const std::string_view spelled = s.name.view();
+  // Most names are written alike wherever they stand.
+  return spelled == name || (!case_sensitive && chars::same_word(spelled, name));
 }
 
 Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
   if (slot_count_ == 0) return nullptr;
   const size_t mask = slot_count_ - 1;
-  for (size_t i = home_slot(hash, mask);; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.entry == 0) return nullptr;
-    if (slot.hash == hash && same_name(symbols_[slot.entry - 1], name)) return &symbols_[slot.entry - 1];
-  }
+  const uint32_t h = mixed(hash);
+  const uint8_t tag = tag_of(h);
+  for (size_t i = h & mask; tags_[i] != 0; i = (i + 1) & mask)
+    if (tags_[i] == tag && same_name(symbols_[entries_[i]], name)) return &symbols_[entries_[i]];
+  return nullptr;
 }
 
 Symbol& SymbolTable::get(std::string_view name, uint32_t hash) {
   if (!fits_index(symbols_.size() + 1, slot_count_)) resize_index(slot_count_ == 0 ? 256 : slot_count_ * 2);
   const size_t mask = slot_count_ - 1;
-  size_t i = home_slot(hash, mask);
-  for (;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.entry == 0) break;
-    if (slot.hash == hash && same_name(symbols_[slot.entry - 1], name)) return symbols_[slot.entry - 1];
-  }
-  slots_[i] = Slot{hash, static_cast<uint32_t>(symbols_.size() + 1)};
-  symbols_.emplace_back();
-  symbols_.back().name = std::string(name);
-  return symbols_.back();
+  const uint32_t h = mixed(hash);
+  const uint8_t tag = tag_of(h);
+  size_t i = h & mask;
+  for (; tags_[i] != 0; i = (i + 1) & mask)
+    if (tags_[i] == tag && same_name(symbols_[entries_[i]], name)) return symbols_[entries_[i]];
+  tags_[i] = tag;
+  entries_[i] = static_cast<uint32_t>(symbols_.size());
+  Symbol& s = symbols_.emplace_back();
+  s.name = name;
+  return s;
 }
 
 void SymbolTable::reserve(size_t count) {
@@ -44,32 +46,39 @@ void SymbolTable::reserve(size_t count) {
   if (slots > slot_count_) resize_index(slots);
 }
 
+// The entries go in again by their names' hashes, as the lexer takes them.
 void SymbolTable::resize_index(size_t count) {
-  std::unique_ptr<Slot[], FreeSlots> old = std::move(slots_);
-  const size_t old_count = slot_count_;
-  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
-  if (!slots_) throw std::bad_alloc();
+  tags_.reset(static_cast<uint8_t*>(std::calloc(count, sizeof(uint8_t))));
+  entries_.reset(static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t))));
+  if (!tags_ || !entries_) throw std::bad_alloc();
   slot_count_ = count;
   const size_t mask = count - 1;
-  for (size_t k = 0; k < old_count; ++k) {
-    const Slot& slot = old[k];
-    if (slot.entry == 0) continue;
-    size_t i = home_slot(slot.hash, mask);
-    while (slots_[i].entry != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+  for (size_t k = 0; k < symbols_.size(); ++k) {
+    const uint32_t h = mixed(chars::name_hash(symbols_[k].name.view()));
+    size_t i = h & mask;
+    while (tags_[i] != 0) i = (i + 1) & mask;
+    tags_[i] = tag_of(h);
+    entries_[i] = static_cast<uint32_t>(k);
   }
 }
 
 void SymbolTable::assign_records() {
   int next = 0;
+  bool names_records = false;  // a value names an external or a common block
   record_marks_.clear();
   for (Symbol& s : symbols_) {
-    s.record = -1;
     const bool global = s.kind == SymbolKind::External || s.kind == SymbolKind::Common || s.is_public;
-    if (!global) continue;
-    s.record = next++;
-    record_marks_.push_back(s.kind == SymbolKind::Common ? '!' : s.kind == SymbolKind::External ? '*' : ' ');
+    const int record = global ? next++ : -1;
+    // Most symbols are local labels, which have no record already: their
+    // memory is only read.
+    if (s.record != record) s.record = record;
+    if (global)
+      record_marks_.push_back(s.kind == SymbolKind::Common ? '!' : s.kind == SymbolKind::External ? '*' : ' ');
+    names_records = names_records ||
+                    ((s.kind == SymbolKind::Label || s.kind == SymbolKind::Variable) && s.value.base == Base::Symbol);
   }
+  records_assigned_ = true;
+  if (!names_records) return;
   // The values the first pass left, as a forward reference in the second
   // pass sees them (a label in a common block, a name equated to an
   // external), now name their records.
@@ -79,7 +88,6 @@ void SymbolTable::assign_records() {
     const int record = index < symbols_.size() ? symbols_[index].record : -1;
     s.value.symbol = record < 0 ? 0 : static_cast<uint16_t>(record);
   }
-  records_assigned_ = true;
 }
 
 uint16_t SymbolTable::reference(size_t index) const {

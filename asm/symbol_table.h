@@ -16,6 +16,7 @@
 #include "asm/expr.h"
 #include "asm/lexer.h"
 #include "asm/source.h"
+#include "asm/symbol_name.h"
 
 namespace zlas {
 
@@ -27,25 +28,37 @@ enum class SymbolKind : uint8_t {
   Common,     // a common block's name
 };
 
-struct Symbol {
-  std::string name;  // spelling
-  SymbolKind kind = SymbolKind::Undefined;
+// One cache line a symbol: a table of 650,000 symbols (a million-line
+// source) touches 40 MB, and a lookup reads the name and the value from
+// one line.
+struct alignas(64) Symbol {
+  SymbolName name;  // spelling
   Value value;
-  bool is_public = false;
-  bool is_weak = false;
-  bool spelled = false;  // `name` comes from a declaration or definition
-  uint16_t size = 0;     // external: storage requested; common: block size
-  int defined_pass = 0;  // the pass that last defined it
-  int record = -1;       // index of its symbol record, once assigned
-  Position declared;     // where it was defined or declared
+  Position declared;  // where it was defined or declared
+  int record = -1;    // index of its symbol record, once assigned
+  uint16_t size = 0;  // external: storage requested; common: block size
+  SymbolKind kind = SymbolKind::Undefined;
+  bool is_public : 1 = false;
+  bool is_weak : 1 = false;
+  bool spelled : 1 = false;      // `name` comes from a declaration or definition
+  uint8_t defined_pass : 2 = 0;  // the pass that last defined it (1 or 2; 0: none)
 };
 
+static_assert(sizeof(Symbol) == 64);
+
 // The table is flat: the symbols in the order they were entered, and an
-// open-addressed index of (hash, entry) slots over them, probed linearly.
-// A name is looked up by the hash of its upper-case spelling, which the
-// lexer computes as it reads the name, and compared with the entry's
-// spelling letter case aside (exactly, when case-sensitive); no string is
-// made for a lookup.
+// open-addressed index over them, probed linearly. A name is looked up by
+// the hash of its upper-case spelling, which the lexer computes as it reads
+// the name, and compared with the entry's spelling letter case aside
+// (exactly, when case-sensitive); no string is made for a lookup.
+//
+// Each slot of the index is a tag byte (free, or seven bits of the hash
+// that do not choose the slot) and, apart from the tags, the symbol's
+// entry. A probe reads the tags only (a byte a slot, 2 MB for a million
+// lines, so that their pages stay known to the processor), and an entry only
+// where the tag matches: the name sought, or one of 128 others. A name not
+// yet in the table, what every definition of a new name asks, costs no look
+// at an entry at all.
 class SymbolTable {
  public:
   Symbol* find(std::string_view name) { return find(name, chars::name_hash(name)); }
@@ -55,11 +68,16 @@ class SymbolTable {
   Symbol& get(std::string_view name) { return get(name, chars::name_hash(name)); }
   Symbol& get(std::string_view name, uint32_t hash);
   Symbol& get(const Token& t) { return get(t.text, t.hash); }
-  // Asks the memory for the index slot where a lookup of `hash` starts, so
-  // that a lookup a moment later finds it in the cache (the index of a
-  // large table does not fit there).
+  // Asks the memory for the index slot where a lookup of `hash` starts, its
+  // tag and its entry, so that a lookup a moment later finds them in the
+  // cache (the index of a large table does not fit there). The entry is
+  // asked for too: a new name's entry is written there, and a write that
+  // misses the cache holds up every write after it.
   void prefetch(uint32_t hash) const {
-    if (slot_count_ != 0) __builtin_prefetch(&slots_[home_slot(hash, slot_count_ - 1)]);
+    if (slot_count_ == 0) return;
+    const size_t home = mixed(hash) & (slot_count_ - 1);
+    __builtin_prefetch(&tags_[home], 1);
+    __builtin_prefetch(&entries_[home], 1);
   }
   // Room for `count` symbols, taken before the first is entered, so that a
   // large table is not copied, nor its index made again, as it grows (the
@@ -87,35 +105,33 @@ class SymbolTable {
   bool case_sensitive = false;
 
  private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t entry = 0;  // 1 + the symbol's index; 0: the slot is free
-  };
-  // The slot a hash starts its probe at: the hash's bits mixed, so that
-  // names that differ in their last letter spread over the index.
-  static size_t home_slot(uint32_t hash, size_t mask) {
+  // The hash's bits mixed, so that names that differ in their last letter
+  // spread over the index: the low bits choose the slot a probe starts at,
+  // the top seven the tag.
+  static uint32_t mixed(uint32_t hash) {
     uint32_t h = hash;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
     h ^= h >> 12;
-    return h & mask;
+    return h;
   }
-  struct FreeSlots {
-    void operator()(Slot* p) const { std::free(p); }
+  static uint8_t tag_of(uint32_t mixed) { return static_cast<uint8_t>(0x80 | (mixed >> 25)); }
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
   };
   bool same_name(const Symbol& s, std::string_view name) const;
   // The index made again with `count` slots (a power of two).
   void resize_index(size_t count);
 
   // Whether `symbols` leave the index of `slots` at most three quarters
-  // full: the probes stay short, mostly within one cache line of slots,
-  // and the index stays small enough for the cache.
+  // full: the probes stay short, mostly within one cache line of tags.
   static bool fits_index(size_t symbols, size_t slots) { return 4 * symbols <= 3 * slots; }
 
-  // The index: a power of two in size, at most three quarters full. Its zeroed
-  // storage comes from calloc, so the pages of a large index that no name
-  // reaches are never touched.
-  std::unique_ptr<Slot[], FreeSlots> slots_;
+  // The index: a power of two in slots, at most three quarters full. Its
+  // zeroed storage comes from calloc, so the pages of a large index that no
+  // name reaches are never touched.
+  std::unique_ptr<uint8_t[], Free> tags_;      // 0: the slot is free
+  std::unique_ptr<uint32_t[], Free> entries_;  // the symbol's index, where the tag is not 0
   size_t slot_count_ = 0;
   std::vector<Symbol> symbols_;
   bool records_assigned_ = false;

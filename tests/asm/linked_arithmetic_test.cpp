@@ -104,6 +104,19 @@ INSTANTIATE_TEST_SUITE_P(Operations, LinkedArithmetic,
                                   hex4(std::get<1>(info.param)).substr(0, 4);
                          });
 
+// A name whose value the linker finishes, read after plain operands, under a
+// unary plus and by TYPE: HALF is START/2 with START the byte after the
+// three bytes of this code, so at 100H the word is 1 + 3 * 81H = 184H and
+// the byte is 6 + 80H (TYPE of a value the linker finishes).
+TEST(LinkedArithmeticNames, ANameHoldingATreeAfterPlainOperands) {
+  testsupport::Sandbox sb;
+  assemble_to(sb, "ext", " EXTRN START\nHALF EQU START/2\n DW 1+HALF+(+HALF)+HALF\n DB 2*3+TYPE HALF\n");
+  assemble_to(sb, "def", "START:: DB 0\n");
+  const testsupport::RunResult r = sb.run_linker({"-b", "0100", "-c", "0100", "-o", "image.bin", "ext.o", "def.o"});
+  ASSERT_EQ(r.status, 0) << r.output << r.errors;
+  EXPECT_EQ(sb.read("image.bin"), (testsupport::Bytes{0x84, 0x01, 0x86, 0x00}));
+}
+
 // Where the linker's signed operators give no form of the unsigned result,
 // the statement is refused, naming the operator.
 struct Refusal {

@@ -236,6 +236,19 @@ const Differs kDiffers[] = {
      "t.asm:5:9: error: division by zero\n"
      "t.asm:5:1: error: phase error: A1 is 0000, was 0004 in the first pass\n",
      1},
+    // A definition taken as settled is declared where it stands, line and
+    // column, for the messages that name it later.
+    {"ATakenDefinitionKeepsItsLine",
+     "X\tEQU\t5\n"
+     "\tDB\t0\n"
+     "X\tEQU\t6\n",
+     nullptr, "t.asm:3:1: error: 'X' is already defined (at line 1)\n", 1},
+    {"ATakenDefinitionKeepsItsColumn",
+     "\tPUBLIC\tLONGNAME1,LONGNAME2\n"
+     "LONGNAME1\tEQU\t1\n"
+     "\tLONGNAME2\tEQU\t2\n",
+     nullptr,
+     "t.asm:3:2: warning: 'LONGNAME2' and 'LONGNAME1' are one name to the linker: both are cut to 'LONGNAME'\n", 0},
     // The last statement's line is where the warning points.
     {"TheLastLineIsBlank",
      "\t.PHASE\t100H\n"
