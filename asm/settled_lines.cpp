@@ -31,7 +31,7 @@ void ReadTrace::read(uint32_t index, const Symbol& s) {
 }
 
 void SettledLines::start(size_t lines) {
-  lines_.assign(lines + 1, Line{});
+  lines_.assign(lines + 1, 0);
   // Room for a definition a line, as most sources have at most (the room
   // not used costs address space only).
   equs_.reserve(lines);
@@ -43,10 +43,9 @@ void SettledLines::note(Assembly& a, int line, size_t step) {
   const auto at = static_cast<size_t>(line);
   if (trace.spoiled() || at >= lines_.size() || at < noted_) return;
   noted_ = at + 1;
-  const uint8_t stepped = step <= kMaxStep ? static_cast<uint8_t>(step) : 0;
   const Statement& s = a.stmt;
   if (!s.has_label() && s.operation == Operation::None && a.radix == 10) {
-    lines_[at] = Line{static_cast<uint8_t>(Outcome::Empty), stepped};
+    lines_[at] = line_byte(Outcome::Empty, step);
     return;
   }
   if (!s.label_names_directive || s.operation != Operation::Directive || s.directive != Directive::Equ ||
@@ -71,19 +70,19 @@ void SettledLines::note(Assembly& a, int line, size_t step) {
   e.radix = static_cast<uint8_t>(a.radix);
   equs_.push_back(e);
   trace_.keep();
-  lines_[at] = Line{static_cast<uint8_t>(Outcome::Equ), stepped};
+  lines_[at] = line_byte(Outcome::Equ, step);
 }
 
 void SettledLines::pass_to(size_t at) {
   for (; next_line_ < at; ++next_line_)
-    if (static_cast<Outcome>(lines_[next_line_].outcome) == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
+    if (outcome_of(lines_[next_line_]) == Outcome::Equ) next_read_ += equs_[next_equ_++].reads;
 }
 
 // Line `at`, the next line: whether its outcome is taken. Either way the
 // line is passed.
 bool SettledLines::take_next(Assembly& a, size_t at) {
   next_line_ = at + 1;
-  const auto outcome = static_cast<Outcome>(lines_[at].outcome);
+  const Outcome outcome = outcome_of(lines_[at]);
   if (outcome == Outcome::Empty) return a.radix == 10;
   if (outcome != Outcome::Equ) return false;
   const Equ& e = equs_[next_equ_++];
@@ -125,9 +124,9 @@ size_t SettledLines::take_run(Assembly& a, int line, size_t most, size_t& charac
   pass_to(first);
   const size_t end = std::min(lines_.size(), first + std::min(most, lines_.size()));
   size_t at = first;
-  for (; at < end && lines_[at].step != 0; ++at) {
+  for (; at < end && step_of(lines_[at]) != 0; ++at) {
     if (!take_next(a, at)) break;
-    characters += lines_[at].step;
+    characters += step_of(lines_[at]);
   }
   if (at > first) a.stmt.at = Position{a.main_file, static_cast<int>(at - 1), 0, -1};
   return at - first;

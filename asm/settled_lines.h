@@ -120,21 +120,21 @@ class SettledLines {
   };
   static_assert(sizeof(Equ) == 8);
 
-  // A line in a byte: its outcome, and where the line after a noted line
-  // starts, in characters from its start, when no more than kMaxStep (0
-  // otherwise).
+  // A line in a byte: its outcome in the low two bits, and above them
+  // where the line after a noted line starts, in characters from its
+  // start, when no more than kMaxStep (0 otherwise). An open line is 0.
   enum class Outcome : uint8_t { Open, Empty, Equ };
   static constexpr size_t kMaxStep = 63;
-  struct Line {
-    uint8_t outcome : 2 = static_cast<uint8_t>(Outcome::Open);
-    uint8_t step : 6 = 0;
-  };
-  static_assert(sizeof(Line) == 1);
+  static uint8_t line_byte(Outcome outcome, size_t step) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(outcome) | (step <= kMaxStep ? step << 2 : 0));
+  }
+  static Outcome outcome_of(uint8_t line) { return static_cast<Outcome>(line & 3); }
+  static size_t step_of(uint8_t line) { return line >> 2; }
   void pass_to(size_t at);
   bool take_next(Assembly& a, size_t at);
 
-  std::vector<Line> lines_;  // by line; each Equ the next of equs_
-  std::vector<Equ> equs_;    // in line order
+  std::vector<uint8_t> lines_;  // by line; each Equ the next of equs_
+  std::vector<Equ> equs_;       // in line order
   ReadTrace trace_;
   size_t noted_ = 0;      // the first pass's lines before this are past
   size_t next_line_ = 0;  // the second pass's place in the lines,
