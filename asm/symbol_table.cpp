@@ -8,18 +8,6 @@
 
 namespace zlas {
 
-bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
-  const std::string_view spelled = s.name.view();
-  // Most names are written alike wherever they stand, and are short: a
-  // loop over their letters costs less than a call to compare them.
-  if (spelled.size() == name.size()) {
-    size_t i = 0;
-    while (i < name.size() && spelled[i] == name[i]) ++i;
-    if (i == name.size()) return true;
-  }
-  return !case_sensitive && chars::same_word(spelled, name);
-}
-
 Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
   if (slot_count_ == 0) return nullptr;
   const size_t mask = slot_count_ - 1;
