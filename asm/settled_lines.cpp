@@ -65,9 +65,7 @@ void SettledLines::note(Assembly& a, int line, size_t step) {
   e.symbol = static_cast<uint32_t>(a.symbols.index_of(*sym));
   e.offset = value.offset;
   e.reads = static_cast<uint8_t>(trace.count());
-  e.base = static_cast<uint8_t>(value.base);
-  e.dialect = a.dialect == Dialect::Z80 ? 1 : 0;
-  e.radix = static_cast<uint8_t>(a.radix);
+  e.base_and_mode = static_cast<uint8_t>(static_cast<uint8_t>(value.base) | mode_of(a));
   equs_.push_back(e);
   trace_.keep();
   lines_[at] = line_byte(Outcome::Equ, step);
@@ -80,7 +78,13 @@ void SettledLines::pass_to(size_t at) {
 
 // Line `at`, the next line: whether its outcome is taken. Either way the
 // line is passed.
-bool SettledLines::take_next(Assembly& a, size_t at) {
+// A radix out of that range gives 0, which no line noted holds.
+uint8_t SettledLines::mode_of(const Assembly& a) {
+  if (a.radix < 2 || a.radix > 16) return 0;
+  return static_cast<uint8_t>((a.dialect == Dialect::Z80 ? 4 : 0) | (a.radix << 3));
+}
+
+bool SettledLines::take_next(Assembly& a, size_t at, uint8_t mode) {
   next_line_ = at + 1;
   const Outcome outcome = outcome_of(lines_[at]);
   if (outcome == Outcome::Empty) return a.radix == 10;
@@ -88,11 +92,11 @@ bool SettledLines::take_next(Assembly& a, size_t at) {
   const Equ& e = equs_[next_equ_++];
   const size_t first_read = next_read_;
   next_read_ += e.reads;
-  if (a.radix != e.radix || (a.dialect == Dialect::Z80 ? 1 : 0) != e.dialect) return false;
+  if ((e.base_and_mode & ~3) != mode) return false;
   std::vector<Symbol>& symbols = a.symbols.all();
   Symbol& defined = symbols[e.symbol];
   if (defined.kind != SymbolKind::Label || defined.defined_pass != 1 ||
-      !holds(defined.value, PlainValue{e.offset, static_cast<Base>(e.base)}))
+      !holds(defined.value, PlainValue{e.offset, static_cast<Base>(e.base_and_mode & 3)}))
     return false;
   // Declared where the first pass defined it, at this line (and so at the
   // column of its name there), as taking the line leaves it.
@@ -112,7 +116,7 @@ bool SettledLines::take(Assembly& a, int line) {
   if (at >= lines_.size() || at < next_line_) return false;
   // The definitions of the lines passed since the last one offered.
   pass_to(at);
-  if (!take_next(a, at)) return false;
+  if (!take_next(a, at, mode_of(a))) return false;
   a.stmt.at = Position{a.main_file, line, 0, -1};
   return true;
 }
@@ -123,9 +127,10 @@ size_t SettledLines::take_run(Assembly& a, int line, size_t most, size_t& charac
   if (first >= lines_.size() || first < next_line_) return 0;
   pass_to(first);
   const size_t end = std::min(lines_.size(), first + std::min(most, lines_.size()));
+  const uint8_t mode = mode_of(a);
   size_t at = first;
   for (; at < end && step_of(lines_[at]) != 0; ++at) {
-    if (!take_next(a, at)) break;
+    if (!take_next(a, at, mode)) break;
     characters += step_of(lines_[at]);
   }
   if (at > first) a.stmt.at = Position{a.main_file, static_cast<int>(at - 1), 0, -1};

@@ -111,12 +111,12 @@ class SettledLines {
   // name was declared is not kept: the symbol itself still says so when
   // the line is taken, since nothing else declares it at this line.
   struct Equ {
-    uint32_t symbol;   // the name defined, by its index in the table
-    uint16_t offset;   // and its value
-    uint8_t reads;     // the next as many of the reads kept
-    uint8_t base : 2;  // the value's base: absolute or one of the three segments
-    uint8_t dialect : 1;
-    uint8_t radix : 5;  // 2 to 16
+    uint32_t symbol;  // the name defined, by its index in the table
+    uint16_t offset;  // and its value
+    uint8_t reads;    // the next as many of the reads kept
+    // The value's base (absolute or one of the three segments) in the low
+    // two bits; above them the mode it was read in, as mode_of() gives it.
+    uint8_t base_and_mode;
   };
   static_assert(sizeof(Equ) == 8);
 
@@ -131,7 +131,10 @@ class SettledLines {
   static Outcome outcome_of(uint8_t line) { return static_cast<Outcome>(line & 3); }
   static size_t step_of(uint8_t line) { return line >> 2; }
   void pass_to(size_t at);
-  bool take_next(Assembly& a, size_t at);
+  // The dialect in bit 2 and the radix (2 to 16) from bit 3: what an Equ
+  // holds above its base.
+  static uint8_t mode_of(const Assembly& a);
+  bool take_next(Assembly& a, size_t at, uint8_t mode);
 
   std::vector<uint8_t> lines_;  // by line; each Equ the next of equs_
   std::vector<Equ> equs_;       // in line order
