@@ -127,6 +127,12 @@ bool set_is_instruction(const Statement& s, const Vocabulary& vocabulary, size_t
   return vocabulary.is_mnemonic("SET") && s.rest_text(operands).find(',') != std::string_view::npos;
 }
 
+// `out` made the upper-case spelling of `word`, its storage kept.
+void upper_into(std::string& out, std::string_view word) {
+  out.clear();
+  for (const char c : word) out.push_back(chars::to_upper(c));
+}
+
 }  // namespace
 
 namespace {
@@ -200,8 +206,6 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.operation = Operation::NotAName;
     return;
   }
-  s.mnemonic.clear();
-  for (const char c : t[pos].text) s.mnemonic.push_back(chars::to_upper(c));
   const Directive d = words.directive(pos);
   // label: EQU value
   if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
@@ -220,9 +224,13 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   } else if (d != Directive::None && !(d == Directive::Set && words.is_mnemonic(pos))) {
     s.operation = Operation::Directive;
     s.directive = d;
+    return;
   } else {
     s.operation = macro ? Operation::MacroCall : Operation::Instruction;
   }
+  // Only an instruction or a macro call is named by its upper-case
+  // spelling; a directive is told by `directive` alone.
+  upper_into(s.mnemonic, t[pos].text);
 }
 
 }  // namespace
