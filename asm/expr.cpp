@@ -118,15 +118,33 @@ class Parser {
       left = operand(operand_depth);
     }
     if (left < 0) return -1;
+    return climb(level, depth, operand_depth, left);
+  }
+
+  // The operators of `level` and above that follow the operand `left`.
+  int climb(int level, int depth, int operand_depth, int left) {
     for (;;) {
       const BinaryOp w = binary_op_here();
       if (w.level < level) return left;  // no operator (level 0), or one that binds less
       const int column = t_[pos_].column;
       ++pos_;
-      const int right = binary(w.level + 1, (w.level > kNotLevel ? operand_depth : depth) + 1);
+      const int right = right_operand(w.level + 1, (w.level > kNotLevel ? operand_depth : depth) + 1);
       if (right < 0) return -1;
       left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
+  }
+
+  // binary(level, depth) for the right of an operator. Most such operands
+  // are a number or a plain name with no operator of `level` or above after
+  // it: that one is read here, without climbing a level of its own.
+  int right_operand(int level, int depth) {
+    const Token& t = t_[pos_];
+    const bool plain = t.kind == TokenKind::Number || (t.kind == TokenKind::Name && t.word == Word::None);
+    const int operand_depth = level <= kNotLevel ? depth + 1 : depth;
+    if (!plain || operand_depth > kMaxDepth) return binary(level, depth);
+    const int left = operand(operand_depth);
+    if (left < 0 || binary_op_here().level < level) return left;
+    return climb(level, depth, operand_depth, left);
   }
 
   // An operand of the levels above NOT's, at a depth already checked: a
