@@ -44,8 +44,22 @@ void ObjectEmission::placed(bool written) {
     a_.statement_error("bytes placed behind bytes already written (ORG moved back)");
 }
 
+// Most bytes follow the one before in the same segment, with nothing to
+// check: they join the writer's pending run of literal bytes. The segment's
+// reach needs no telling then: the run reaches as far when it goes out.
+bool ObjectEmission::continue_run(uint8_t b) {
+  Place at;
+  if (!a_.segments.plain_place(1, at) || !writer_.extend_literals(at, b)) return false;
+  a_.segments.step_plain(1);
+  return true;
+}
+
 void ObjectEmission::literal(uint8_t b) {
   list_address();
+  if (continue_run(b)) {
+    if (listing_) listing_->field(b, 1, ' ');
+    return;
+  }
   if (const auto p = place()) placed(writer_.literal(*p, b));
   if (listing_) listing_->field(b, 1, ' ');
   advance(1);
@@ -70,6 +84,20 @@ void ObjectEmission::fill(uint32_t count, const Value& v, int column) {
 
 void ObjectEmission::word(const Value& v) {
   list_address();
+  Place at;
+  if (v.base == Base::Absolute && a_.segments.plain_place(2, at) &&
+      writer_.extend_literals(at, static_cast<uint8_t>(v.offset & 0xFF))) {
+    const auto high = static_cast<uint8_t>(v.offset >> 8);
+    const Place next{at.stream, at.symbol, static_cast<uint16_t>(at.offset + 1)};
+    const bool run = writer_.extend_literals(next, high);
+    if (!run) placed(writer_.literal(next, high));
+    if (listing_) listing_->field(v.offset, 2, a_.symbols.mark_of(v));
+    if (run)
+      a_.segments.step_plain(2);
+    else
+      advance(2);
+    return;
+  }
   if (const auto p = place()) placed(writer_.word(*p, v));
   if (listing_) listing_->field(v.offset, 2, a_.symbols.mark_of(v));
   advance(2);
@@ -110,6 +138,10 @@ void ObjectEmission::check_byte(const Value& v, int column) {
 void ObjectEmission::byte(const Value& v, int column) {
   check_byte(v, column);
   list_address();
+  if (v.base == Base::Absolute && continue_run(static_cast<uint8_t>(v.offset & 0xFF))) {
+    if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
+    return;
+  }
   if (const auto p = place()) placed(writer_.byte(*p, v));
   if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
   advance(1);

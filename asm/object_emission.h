@@ -40,6 +40,9 @@ class ObjectEmission final : public Emission {
   // where it cannot go (reported).
   std::optional<Place> place();
   void placed(bool written);
+  // A byte that continues the writer's run of literal bytes: written, the
+  // location counter moved on, true; false when nothing is done.
+  bool continue_run(uint8_t b);
   // The location counter moves on; the module is told how far the segment
   // now reaches.
   void advance(uint32_t n, bool bytes = true);

@@ -194,7 +194,8 @@ bool ObjectWriter::literal(const Place& at, uint8_t byte) {
   if (module_.failed()) return true;
   if (!move_to(at)) return false;
   pending_.push_back(byte);
-  if (position() > objfmt::kMaxFieldValue)
+  run_end_ = position();
+  if (run_end_ > objfmt::kMaxFieldValue)
     flush_literals();  // which the module refuses
   else if (!module_.has_room(pending_.size() + (pending_.size() + 15) / 16))
     pending_.clear();

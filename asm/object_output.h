@@ -53,6 +53,19 @@ class ObjectWriter {
   // Each returns false when the place lies behind the stream's position in
   // its segment: the format cannot move back.
   bool literal(const Place& at, uint8_t byte);
+  // literal() where the byte continues the pending run of literal bytes in
+  // its stream, below the stream's 64K: the byte joins the run and true
+  // comes back. False, with nothing done, leaves the byte to literal().
+  bool extend_literals(const Place& at, uint8_t byte) {
+    if (pending_.empty() || at.offset != run_end_ || at.stream != stream_ ||
+        (at.stream == Stream::Common && at.symbol != common_) || at.offset >= objfmt::kMaxFieldValue ||
+        module_.failed())
+      return false;
+    pending_.push_back(byte);
+    ++run_end_;
+    if (!module_.has_room(pending_.size() + (pending_.size() + 15) / 16)) pending_.clear();
+    return true;
+  }
   bool word(const Place& at, const Value& v);         // a 16-bit field
   bool byte(const Place& at, const Value& v);         // an 8-bit field the linker finishes
   bool branch(const Place& at, const Value& target);  // a relative jump's displacement
@@ -81,6 +94,7 @@ class ObjectWriter {
 
   objfmt::ModuleWriter module_;
   std::vector<uint8_t> pending_;
+  uint32_t run_end_ = 0;  // while bytes are pending: the offset after them, position()
   Stream stream_ = Stream::Code;
   uint16_t common_ = 0;
   std::string refused_;  // a value with no form, until taken

@@ -66,6 +66,30 @@ class Segments {
   // reports each). A common block is
   // named by its symbol record `block_record`.
   std::optional<Place> place(uint16_t block_record) const;
+  // The common case of the above: `n` bytes at the location counter of
+  // code, data or absolute code at or above its base, all below 64K. `at`
+  // is where the first goes; false leaves the bytes to place().
+  bool plain_place(uint32_t n, Place& at) const {
+    const Segment& s = current();
+    if (s.pc + n >= kSegmentLimit) return false;
+    switch (s.kind) {
+      case SegmentKind::Code: at = Place{Stream::Code, 0, static_cast<uint16_t>(s.pc)}; return true;
+      case SegmentKind::Data: at = Place{Stream::Data, 0, static_cast<uint16_t>(s.pc)}; return true;
+      case SegmentKind::Absolute:
+        if (s.pc < absolute_.base) return false;
+        at = Place{Stream::Code, 0, static_cast<uint16_t>(s.pc - absolute_.base)};
+        return true;
+      default: return false;
+    }
+  }
+  // The location counter moves on over `n` bytes: advance(n, true) where
+  // the segment cannot pass 64K (a plain place, or pc + n below 64K).
+  void step_plain(uint32_t n) {
+    Segment& s = current();
+    if (s.kind == SegmentKind::Absolute) absolute_.note_bytes(s.pc);
+    s.pc += n;
+    if (s.pc > s.size) s.size = s.pc;
+  }
   bool in_udata() const { return current().kind == SegmentKind::Udata; }
   // The module's stream the current segment fills, and where its location
   // counter lies in it (absolute code starts at its lowest byte).
