@@ -88,6 +88,12 @@ class Words {
     if (e.macro < 0) e.macro = vocabulary_.is_macro(upper_word(i)) ? 1 : 0;
     return e.macro == 1;
   }
+  // The same, with the word's upper-case spelling made by the caller.
+  bool is_macro(size_t i, std::string_view upper) {
+    Entry& e = entries_[i];
+    if (e.macro < 0) e.macro = vocabulary_.is_macro(upper) ? 1 : 0;
+    return e.macro == 1;
+  }
   // Whether token i is a name that spells a directive, an instruction or a macro.
   bool names_operation(size_t i) {
     return t_[i].kind == TokenKind::Name && (directive(i) != Directive::None || is_mnemonic(i) || is_macro(i));
@@ -212,6 +218,13 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.label_names_directive = true;
     s.operation = Operation::Directive;
     s.directive = d;
+    return;
+  }
+  // A word that is no directive is an instruction or a macro call, named by
+  // its upper-case spelling, which asks for the macro too.
+  if (d == Directive::None) {
+    upper_into(s.mnemonic, t[pos].text);
+    s.operation = words.is_macro(pos, s.mnemonic) ? Operation::MacroCall : Operation::Instruction;
     return;
   }
   // A macro of the source's own is called even where its name is also a
