@@ -69,7 +69,7 @@ class SymbolName {
   }
   void assign(std::string_view s) {
     if (s.size() <= kInPlace) {
-      if (!s.empty()) std::memmove(bytes_, s.data(), s.size());  // `s` may be this name's own text
+      copy_near(s.data(), s.size());
       size_ = static_cast<uint8_t>(s.size());
       return;
     }
@@ -79,6 +79,29 @@ class SymbolName {
     std::memcpy(bytes_, &chars, sizeof chars);
     std::memcpy(bytes_ + sizeof chars, &size, sizeof size);
     size_ = kFar;
+  }
+  // Up to 15 characters into place, as two words that may overlap (or
+  // three bytes, for the shortest names) and without a call: both are read
+  // before either is written, for `p` may be this name's own text.
+  void copy_near(const char* p, size_t n) {
+    if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, p, 8);
+      std::memcpy(&tail, p + n - 8, 8);
+      std::memcpy(bytes_, &head, 8);
+      std::memcpy(bytes_ + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      std::memcpy(bytes_, &head, 4);
+      std::memcpy(bytes_ + n - 4, &tail, 4);
+    } else if (n > 0) {
+      const char first = p[0], middle = p[n / 2], last = p[n - 1];
+      bytes_[0] = first;
+      bytes_[n / 2] = middle;
+      bytes_[n - 1] = last;
+    }
   }
   void take(SymbolName& other) {
     std::memcpy(bytes_, other.bytes_, sizeof bytes_);

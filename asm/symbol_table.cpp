@@ -8,12 +8,6 @@
 
 namespace zlas {
 
-bool SymbolTable::same_name(const Symbol& s, std::string_view name) const {
-  const std::string_view spelled = s.name.view();
-  // Most names are written alike wherever they stand.
-  return spelled == name || (!case_sensitive && chars::same_word(spelled, name));
-}
-
 Symbol* SymbolTable::find(std::string_view name, uint32_t hash) {
   if (slot_count_ == 0) return nullptr;
   const size_t mask = slot_count_ - 1;

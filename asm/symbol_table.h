@@ -119,7 +119,17 @@ class SymbolTable {
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
-  bool same_name(const Symbol& s, std::string_view name) const;
+  bool same_name(const Symbol& s, std::string_view name) const {
+    const std::string_view spelled = s.name.view();
+    // Most names are written alike wherever they stand, and are short: a
+    // loop over their letters costs less than a call to compare them.
+    if (spelled.size() == name.size()) {
+      size_t i = 0;
+      while (i < name.size() && spelled[i] == name[i]) ++i;
+      if (i == name.size()) return true;
+    }
+    return !case_sensitive && chars::same_word(spelled, name);
+  }
   // The index made again with `count` slots (a power of two).
   void resize_index(size_t count);
 

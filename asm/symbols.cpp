@@ -65,7 +65,8 @@ void define_symbol(Assembly& a, const Token& name, const Value& v, SymbolKind ki
   s.defined_pass = a.pass;
   s.declared = at;
   if (!s.spelled) {
-    s.name = std::string(name.text);
+    // A name met first here holds this spelling already.
+    if (!(s.name == name.text)) s.name = name.text;
     s.spelled = true;
   }
 }

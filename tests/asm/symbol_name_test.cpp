@@ -14,7 +14,19 @@ namespace {
 
 using zlas::SymbolName;
 
-const std::string kLengths[] = {"", "a", "fifteen_chars_x", "sixteen_chars_xy", std::string(70000, 'z')};
+// Each length a short name is copied in a way of its own for: none, up to
+// three bytes, one or two words of four, of eight; then the longer ones.
+const std::string kLengths[] = {"",
+                                "a",
+                                "ab",
+                                "abc",
+                                "abcd",
+                                "abcdefg",
+                                "abcdefgh",
+                                "abcdefghi",
+                                "fifteen_chars_x",
+                                "sixteen_chars_xy",
+                                std::string(70000, 'z')};
 
 TEST(SymbolName, ReadsBackEveryLength) {
   for (const std::string& text : kLengths) {
