@@ -1,6 +1,7 @@
 // Expression parsing (precedence climbing) and value arithmetic.
 #include "asm/expr.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -17,46 +18,59 @@ struct BinaryOp {
 };
 
 // Lowest to highest: OR XOR, AND, (NOT), comparisons, + -, * / MOD SHL SHR,
-// then the unary operators. A name's operator word is told by the lexer.
-BinaryOp binary_op(const Token& t) {
-  if (t.kind == TokenKind::Name) {
-    switch (t.word) {
-      case Word::Or: return {Op::Or, 1};
-      case Word::Xor: return {Op::Xor, 1};
-      case Word::And: return {Op::And, 2};
-      case Word::Eq: return {Op::Eq, 4};
-      case Word::Ne: return {Op::Ne, 4};
-      case Word::Lt: return {Op::Lt, 4};
-      case Word::Le: return {Op::Le, 4};
-      case Word::Gt: return {Op::Gt, 4};
-      case Word::Ge: return {Op::Ge, 4};
-      case Word::Mod: return {Op::Mod, 6};
-      case Word::Shl: return {Op::Shl, 6};
-      case Word::Shr: return {Op::Shr, 6};
-      default: return {};
-    }
-  }
-  if (t.kind != TokenKind::Punct) return {};
-  const std::string_view p = t.text;
-  const char second = p.size() > 1 ? p[1] : 0;
+// then the unary operators. A name's operator word is told by the lexer, so
+// a name's operator and a one-character operator are each one table load.
+constexpr std::array<BinaryOp, 256> word_operators() {
+  std::array<BinaryOp, 256> t{};
+  t[static_cast<size_t>(Word::Or)] = {Op::Or, 1};
+  t[static_cast<size_t>(Word::Xor)] = {Op::Xor, 1};
+  t[static_cast<size_t>(Word::And)] = {Op::And, 2};
+  t[static_cast<size_t>(Word::Eq)] = {Op::Eq, 4};
+  t[static_cast<size_t>(Word::Ne)] = {Op::Ne, 4};
+  t[static_cast<size_t>(Word::Lt)] = {Op::Lt, 4};
+  t[static_cast<size_t>(Word::Le)] = {Op::Le, 4};
+  t[static_cast<size_t>(Word::Gt)] = {Op::Gt, 4};
+  t[static_cast<size_t>(Word::Ge)] = {Op::Ge, 4};
+  t[static_cast<size_t>(Word::Mod)] = {Op::Mod, 6};
+  t[static_cast<size_t>(Word::Shl)] = {Op::Shl, 6};
+  t[static_cast<size_t>(Word::Shr)] = {Op::Shr, 6};
+  return t;
+}
+
+constexpr std::array<BinaryOp, 256> punct_operators() {
+  std::array<BinaryOp, 256> t{};
+  t['|'] = {Op::Or, 1};
+  t['^'] = {Op::Xor, 1};
+  t['&'] = {Op::And, 2};
+  t['='] = {Op::Eq, 4};
+  t['<'] = {Op::Lt, 4};
+  t['>'] = {Op::Gt, 4};
+  t['+'] = {Op::Add, 5};
+  t['-'] = {Op::Sub, 5};
+  t['*'] = {Op::Mul, 6};
+  t['/'] = {Op::Div, 6};
+  t['%'] = {Op::Mod, 6};
+  return t;
+}
+
+constexpr std::array<BinaryOp, 256> kWordOperators = word_operators();
+constexpr std::array<BinaryOp, 256> kPunctOperators = punct_operators();
+
+// The two-character punctuation that is an operator: == <> <= << >= >>.
+[[gnu::noinline]] BinaryOp two_character_operator(std::string_view p) {
   switch (p[0]) {
-    case '|': return {Op::Or, 1};
-    case '^': return {Op::Xor, 1};
-    case '&': return {Op::And, 2};
-    case '=': return {Op::Eq, 4};  // = and ==
-    case '<':
-      return second == '>'   ? BinaryOp{Op::Ne, 4}
-             : second == '=' ? BinaryOp{Op::Le, 4}
-             : second == '<' ? BinaryOp{Op::Shl, 6}
-                             : BinaryOp{Op::Lt, 4};
-    case '>': return second == '=' ? BinaryOp{Op::Ge, 4} : second == '>' ? BinaryOp{Op::Shr, 6} : BinaryOp{Op::Gt, 4};
-    case '+': return {Op::Add, 5};
-    case '-': return {Op::Sub, 5};
-    case '*': return {Op::Mul, 6};
-    case '/': return {Op::Div, 6};
-    case '%': return {Op::Mod, 6};
-    default: return {};
+    case '=': return {Op::Eq, 4};
+    case '<': return p[1] == '>' ? BinaryOp{Op::Ne, 4} : p[1] == '=' ? BinaryOp{Op::Le, 4} : BinaryOp{Op::Shl, 6};
+    case '>': return p[1] == '=' ? BinaryOp{Op::Ge, 4} : BinaryOp{Op::Shr, 6};
+    default: return {};  // :: ##
   }
+}
+
+inline BinaryOp binary_op(const Token& t) {
+  if (t.kind == TokenKind::Name) return kWordOperators[static_cast<size_t>(t.word)];
+  if (t.kind != TokenKind::Punct) return {};
+  if (t.text.size() == 1) return kPunctOperators[static_cast<unsigned char>(t.text[0])];
+  return two_character_operator(t.text);
 }
 
 constexpr int kNotLevel = 3;
@@ -104,15 +118,33 @@ class Parser {
       left = operand(operand_depth);
     }
     if (left < 0) return -1;
+    return climb(level, depth, operand_depth, left);
+  }
+
+  // The operators of `level` and above that follow the operand `left`.
+  int climb(int level, int depth, int operand_depth, int left) {
     for (;;) {
       const BinaryOp w = binary_op_here();
       if (w.level < level) return left;  // no operator (level 0), or one that binds less
       const int column = t_[pos_].column;
       ++pos_;
-      const int right = binary(w.level + 1, (w.level > kNotLevel ? operand_depth : depth) + 1);
+      const int right = right_operand(w.level + 1, (w.level > kNotLevel ? operand_depth : depth) + 1);
       if (right < 0) return -1;
       left = add(ExprNode{ExprNode::Binary, w.op, left, right, 0, {}, false, column});
     }
+  }
+
+  // binary(level, depth) for the right of an operator. Most such operands
+  // are a number or a plain name with no operator of `level` or above after
+  // it: that one is read here, without climbing a level of its own.
+  int right_operand(int level, int depth) {
+    const Token& t = t_[pos_];
+    const bool plain = t.kind == TokenKind::Number || (t.kind == TokenKind::Name && t.word == Word::None);
+    const int operand_depth = level <= kNotLevel ? depth + 1 : depth;
+    if (!plain || operand_depth > kMaxDepth) return binary(level, depth);
+    const int left = operand(operand_depth);
+    if (left < 0 || binary_op_here().level < level) return left;
+    return climb(level, depth, operand_depth, left);
   }
 
   // An operand of the levels above NOT's, at a depth already checked: a

@@ -252,7 +252,9 @@ void tokenize(std::string_view text, int column0, int radix, std::vector<LexErro
   const char* p = begin;
   const char* last_end = nullptr;  // where the token before ended: none yet
   for (;;) {
-    while (p < end && chars::has(*p, chars::kBlank)) ++p;
+    // The class that ends the blanks is the one the token starts with.
+    chars::Start kind = chars::Start::Blank;
+    while (p < end && (kind = chars::starts(*p)) == chars::Start::Blank) ++p;
     if (p == end) break;
     const char* const start = p;
     Token t;
@@ -260,7 +262,6 @@ void tokenize(std::string_view text, int column0, int radix, std::vector<LexErro
     t.space_before = p != last_end;
     // Told by branches in the order of frequency, not by a jump table,
     // whose one indirect branch the processor mispredicts token after token.
-    const chars::Start kind = chars::starts(*p);
     if (kind == chars::Start::Name) {
       p = scan_name(p, end, t.hash);
       t.kind = TokenKind::Name;

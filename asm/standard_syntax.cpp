@@ -88,6 +88,12 @@ class Words {
     if (e.macro < 0) e.macro = vocabulary_.is_macro(upper_word(i)) ? 1 : 0;
     return e.macro == 1;
   }
+  // The same, with the word's upper-case spelling made by the caller.
+  bool is_macro(size_t i, std::string_view upper) {
+    Entry& e = entries_[i];
+    if (e.macro < 0) e.macro = vocabulary_.is_macro(upper) ? 1 : 0;
+    return e.macro == 1;
+  }
   // Whether token i is a name that spells a directive, an instruction or a macro.
   bool names_operation(size_t i) {
     return t_[i].kind == TokenKind::Name && (directive(i) != Directive::None || is_mnemonic(i) || is_macro(i));
@@ -125,6 +131,12 @@ class Words {
 // instruction SET b,r, label or not.
 bool set_is_instruction(const Statement& s, const Vocabulary& vocabulary, size_t operands) {
   return vocabulary.is_mnemonic("SET") && s.rest_text(operands).find(',') != std::string_view::npos;
+}
+
+// `out` made the upper-case spelling of `word`, its storage kept.
+void upper_into(std::string& out, std::string_view word) {
+  out.clear();
+  for (const char c : word) out.push_back(chars::to_upper(c));
 }
 
 }  // namespace
@@ -200,14 +212,19 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
     s.operation = Operation::NotAName;
     return;
   }
-  s.mnemonic.clear();
-  for (const char c : t[pos].text) s.mnemonic.push_back(chars::to_upper(c));
   const Directive d = words.directive(pos);
   // label: EQU value
   if (s.has_label() && names_symbol(d) && !(d == Directive::Set && set_is_instruction(s, vocabulary, pos + 1))) {
     s.label_names_directive = true;
     s.operation = Operation::Directive;
     s.directive = d;
+    return;
+  }
+  // A word that is no directive is an instruction or a macro call, named by
+  // its upper-case spelling, which asks for the macro too.
+  if (d == Directive::None) {
+    upper_into(s.mnemonic, t[pos].text);
+    s.operation = words.is_macro(pos, s.mnemonic) ? Operation::MacroCall : Operation::Instruction;
     return;
   }
   // A macro of the source's own is called even where its name is also a
@@ -220,9 +237,13 @@ void parse_statement(Statement& s, const Vocabulary& vocabulary) {
   } else if (d != Directive::None && !(d == Directive::Set && words.is_mnemonic(pos))) {
     s.operation = Operation::Directive;
     s.directive = d;
+    return;
   } else {
     s.operation = macro ? Operation::MacroCall : Operation::Instruction;
   }
+  // Only an instruction or a macro call is named by its upper-case
+  // spelling; a directive is told by `directive` alone.
+  upper_into(s.mnemonic, t[pos].text);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct Statement {
   bool label_names_directive = false;
   Operation operation = Operation::None;
   Directive directive = Directive::None;
-  std::string mnemonic;        // upper case: the instruction or macro name
+  std::string mnemonic;        // upper case: the instruction or macro name (empty for any other operation)
   size_t operation_token = 0;  // the token of the operation
   size_t operands = 0;         // the first token after the operation
   int operation_column = 0;    // where messages about the whole statement point

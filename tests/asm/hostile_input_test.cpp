@@ -50,6 +50,18 @@ std::vector<MessageCase> message_cases() {
        {},
        "t.asm:1:809: error: expression nested too deeply\n",
        1},
+      // 1+( and 1 OR ( each take three levels: the innermost operands of the
+      // 67th are at levels 201 and 202 (columns 5 + 3 * 67 and 5 + 6 * 67).
+      {"SumsOneLevelTooDeep",
+       " DW " + repeated("1+(", 67) + "1+1" + repeated(")", 67) + "\n",
+       {},
+       "t.asm:1:206: error: expression nested too deeply\n",
+       1},
+      {"OrsOneLevelTooDeep",
+       " DW " + repeated("1 OR (", 67) + "1 OR 1" + repeated(")", 67) + "\n",
+       {},
+       "t.asm:1:407: error: expression nested too deeply\n",
+       1},
       {"NotChainOnTheCommandLine",
        " DB 1\n",
        {"-D", "X=" + repeated("NOT ", 30000) + "1"},
@@ -162,6 +174,11 @@ std::vector<BytesCase> bytes_cases() {
        " .Z80\nlab: SET 1,A\nlab2 SET 2,B\nx SET 3\n DB x, lab2-lab\n",
        {0xCB, 0xCF, 0xCB, 0xD0, 3, 2}},
       {"LocalNamesPastSixtyFiveThousand", kLocalCalls, {5}},
+      // The deepest operands, on the right of their operators, at level 200.
+      {"SumsAndOrsAtTheDepthLimit",
+       " DW " + repeated("1+(", 66) + "1+1" + repeated(")", 66) + "\n DW " + repeated("1 OR (", 66) + "1 OR 1" +
+           repeated(")", 66) + "\n",
+       {68, 0, 1, 0}},
       // Each repetition gets names of its own (they once piled up, the first
       // one standing for all, each line looked through all of them).
       {"LocalInEachRepetition", " REPT 3\n LOCAL l\nl EQU 5\n DB l\n ENDM\n", {5, 5, 5}},
