@@ -41,7 +41,8 @@ class Passes {
   void on_frame_end(size_t depth, const Position& end);
   void process_line(const SourceLine& written);
   bool may_settle(const SourceLine& written) const;
-  void note_statement(const SourceLine& line);
+  void note_statement(const SourceLine& line, const SourceLine& written);
+  void take_settled_lines();
   void report_text_faults(const SourceLine& line, const std::vector<TextFault>& faults);
   void defer_rest_of_line(const SourceLine& line, int offset);
   bool comment_block_line(std::string_view text);
@@ -54,7 +55,6 @@ class Passes {
   SourceLine line_;      // the line being assembled, as its family reads it
   std::string classic_;  // its text, when a line of a file is not read as written
   SettledLines settled_;
-  ReadTrace trace_;
 };
 
 AssemblyResult Passes::run() {
@@ -156,7 +156,9 @@ void Passes::run_pass(int pass, Emission& emission) {
   start_pass(pass, emission);
   define_command_line_symbols();
   SourceLine line;
-  while (a_.reader.next(line)) {
+  for (;;) {
+    if (pass == 2) take_settled_lines();
+    if (!a_.reader.next(line)) break;
     if (line.too_long) {
       a_.diag.error(Position{line.at.file, line.at.line, 1, line.at.context},
                     "line longer than " + std::to_string(kMaxLineLength) + " characters");
@@ -244,14 +246,30 @@ bool Passes::may_settle(const SourceLine& written) const {
 
 // The first pass's statement of a line that may settle: carried out, then
 // noted when nothing was said about it.
-void Passes::note_statement(const SourceLine& line) {
+void Passes::note_statement(const SourceLine& line, const SourceLine& written) {
   const int messages = a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count();
-  trace_.clear(a_.symbols.all().size());
-  a_.trace = &trace_;
+  ReadTrace& trace = settled_.trace();
+  trace.clear(a_.symbols.all().size());
+  a_.trace = &trace;
   process_statement(line.text, 1, line);
   a_.trace = nullptr;
   if (a_.diag.error_count() + a_.diag.warning_count() + a_.diag.muted_count() == messages)
-    settled_.note(a_, line.at.line, trace_);
+    settled_.note(a_, line.at.line, SourceSet::line_step(a_.sources.file(written.at.file), written.text));
+}
+
+// The second pass: the lines that follow, as long as each is one the first
+// pass settled and noted a step for and the settled outcome is taken, are
+// passed over as process_line would pass them, without finding their ends.
+// Taking a line changes none of the state that lets a line settle. At the
+// first line not taken, process_line reads it (and take refuses it again).
+void Passes::take_settled_lines() {
+  if (a_.blocks.collecting || a_.comment_delimiter || !a_.conditionals.active()) return;
+  int line = 0;
+  const uint64_t most = a_.reader.top_lines_left(a_.main_file, line);
+  if (most == 0) return;
+  size_t characters = 0;
+  const size_t taken = settled_.take_run(a_, line, static_cast<size_t>(std::min<uint64_t>(most, SIZE_MAX)), characters);
+  a_.reader.step_over(taken, characters);
 }
 
 void Passes::process_line(const SourceLine& written) {
@@ -278,7 +296,7 @@ void Passes::process_line(const SourceLine& written) {
   a_.stmt.at = line.at;
   if (comment_block_line(line.text) || (!line.expanded && listing_control_line(line.text))) return;
   if (line.text.find('!') == std::string::npos)
-    return settles ? note_statement(line) : process_statement(line.text, 1, line);
+    return settles ? note_statement(line, written) : process_statement(line.text, 1, line);
   const std::vector<Piece> pieces = split_statements(line.text);
   for (size_t k = 0; k < pieces.size(); ++k) {
     const Piece& piece = pieces[k];

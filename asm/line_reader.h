@@ -50,6 +50,26 @@ class LineReader {
     return true;
   }
 
+  // When the next line next() would hand out is the next line of file
+  // `file` read at the top (no context), within the budget: how many lines
+  // of it the budget leaves, with `line` that line's number; 0 otherwise.
+  uint64_t top_lines_left(int file, int& line) const {
+    if (frames_.empty() || steps_ >= limit_ || spent_) return 0;
+    const Frame& f = frames_.back();
+    if (!f.is_file || f.file != file || f.context >= 0 || f.offset >= f.source->text.size()) return 0;
+    line = f.line + 1;
+    return limit_ - steps_;
+  }
+  // Those lines, `lines` of them (no more than top_lines_left), are passed
+  // as next() would hand them out, without reading them: the line after
+  // them starts `characters` after the first one's start.
+  void step_over(size_t lines, size_t characters) {
+    Frame& f = frames_.back();
+    steps_ += lines;
+    f.line += static_cast<int>(lines);
+    f.offset += characters;
+  }
+
   // The work a pass may do: every line handed out and every iteration of
   // a repeat or macro body begun (an empty body too) is one step, and the
   // lines of expansions may hold kExpandedCharactersPerStep characters a

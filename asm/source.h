@@ -124,6 +124,15 @@ class SourceSet {
     offset = end == size ? size : end + (text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1);
     return std::string_view(text + start, end - start);
   }
+  // How many characters after the start of `line`, a line next_line()
+  // gave, the next line starts (or the text ends).
+  static size_t line_step(const SourceFile& f, std::string_view line) {
+    const size_t size = f.text.size();
+    const size_t end = static_cast<size_t>(line.data() - f.text.data()) + line.size();
+    const size_t next =
+        end == size ? size : end + (f.text[end] == '\r' && end + 1 < size && f.text[end + 1] == '\n' ? 2 : 1);
+    return next - (end - line.size());
+  }
   // Line `line` (1-based), found from the line asked for last, so that the
   // lines read in order are found as they follow.
   std::string_view line(int file, int line) const;

@@ -133,6 +133,33 @@ const Alike kAlike[] = {
      "mid:\tequ\tbase+1\n"
      "low:\tequ\ttop-1\n",
      {0x10, 0x11, 0x13, 0x12}},
+    // The second pass steps over settled lines by where the first pass
+    // found the next one to start: after LF, CR LF or a CR alone.
+    {"EveryLineEnd",
+     {"--z80"},
+     "k1:\tequ\t3\r\n"
+     "k2:\tequ\tk1+1\r"
+     "; a comment\r\n"
+     "\r\n"
+     "\tdb\tk1,k2\n"
+     "k3:\tequ\tk2*2\r"
+     "\r"
+     "\tdb\tk3\r\n"
+     "k4:\tequ\tk3+1\n"
+     "\tdb\tk4",
+     nullptr,
+     {0x03, 0x04, 0x08, 0x09}},
+    // Settled lines of 62 and 63 characters before their LF, and longer.
+    {"LongSettledLines",
+     {"--z80"},
+     "k1:\tequ\t1\t; a comment that runs on and on to the end of a line\n"
+     "k2:\tequ\tk1+1\t; a comment that runs on and on to the line's end.\n"
+     "; a comment line of more than sixty-three characters, to be read again\n"
+     "k3:\tequ\tk2+1\t; and one more line of comment, longer than the others\n"
+     "k4:\tequ\tk3+1\n"
+     "\tdb\tk1,k2,k3,k4\n",
+     nullptr,
+     {0x01, 0x02, 0x03, 0x04}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, SettledLinesBytes, testing::ValuesIn(kAlike),
@@ -265,9 +292,28 @@ const Differs kDiffers[] = {
      "A1\tEQU\t1\n"
      "A2\tEQU\tA1+1\n",
      nullptr, "t.asm:3: warning: .PHASE without .DEPHASE\n", 0},
+    {"TheLastLineEndsTheTextAfterCarriageReturns",
+     "\t.PHASE\t100H\r\n"
+     "A1\tEQU\t1\r\n"
+     "\r"
+     "A2\tEQU\tA1+1",
+     nullptr, "t.asm:4: warning: .PHASE without .DEPHASE\n", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, SecondPassState, testing::ValuesIn(kDiffers),
                          [](const testing::TestParamInfo<Differs>& info) { return std::string(info.param.name); });
+
+// The work budget ends in the middle of a run of settled lines: the
+// second pass stops at the line past the budget as the first does.
+TEST(SettledLines, TheBudgetEndsInARunOfSettledLines) {
+  testsupport::Sandbox sb;
+  const std::string source = "A1\tEQU\t1\n" + std::string(999'998, '\n') + "A2\tEQU\tA1+1\n\tDB\tA2\n";
+  zlastest::ZlasRun run;
+  zlastest::assemble(sb, source, &run, {});
+  EXPECT_EQ(run.err,
+            "t.asm:1000001:1: error: more than 1000000 lines and repetitions to assemble: a repeat or macro that "
+            "does not end?\n");
+  EXPECT_EQ(run.status, 1);
+}
 
 }  // namespace
