@@ -56,13 +56,11 @@ bool ObjectEmission::continue_run(uint8_t b) {
 
 void ObjectEmission::literal(uint8_t b) {
   list_address();
-  if (continue_run(b)) {
-    if (listing_) listing_->field(b, 1, ' ');
-    return;
-  }
-  if (const auto p = place()) placed(writer_.literal(*p, b));
+  const bool joined = continue_run(b);
+  if (!joined)
+    if (const auto p = place()) placed(writer_.literal(*p, b));
   if (listing_) listing_->field(b, 1, ' ');
-  advance(1);
+  if (!joined) advance(1);
 }
 
 void ObjectEmission::field(Field kind, const Expr& e) {
@@ -138,13 +136,11 @@ void ObjectEmission::check_byte(const Value& v, int column) {
 void ObjectEmission::byte(const Value& v, int column) {
   check_byte(v, column);
   list_address();
-  if (v.base == Base::Absolute && continue_run(static_cast<uint8_t>(v.offset & 0xFF))) {
-    if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
-    return;
-  }
-  if (const auto p = place()) placed(writer_.byte(*p, v));
+  const bool joined = v.base == Base::Absolute && continue_run(static_cast<uint8_t>(v.offset & 0xFF));
+  if (!joined)
+    if (const auto p = place()) placed(writer_.byte(*p, v));
   if (listing_) listing_->field(static_cast<uint16_t>(v.offset & 0xFF), 1, a_.symbols.mark_of(v));
-  advance(1);
+  if (!joined) advance(1);
 }
 
 void ObjectEmission::displacement(const Value& v, int column) {
